@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries of the Windows build into
+# build/windows-deps/prefix, from Debian's own sources so that Debian's
+# security fixes are in: TinyXML and Zstandard (source packages), Google
+# Benchmark (source package) and GoogleTest (/usr/src/googletest). Boost and
+# FlatBuffers are header-only here: their directories under /usr/include are
+# linked into the prefix, so the cross compiler never sees /usr/include as a
+# whole. A library already built (its stamp names the version) is reused;
+# remove build/windows-deps to rebuild.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps=$root/build/windows-deps
+prefix=$deps/prefix
+toolchain=$root/cmake/mingw-w64.cmake
+jobs=$(nproc)
+mkdir -p "$deps/src" "$prefix/include" "$prefix/lib"
+
+# A stamp names the source version a library was built from.
+built() { [[ -f $deps/$1.stamp ]]; }
+stamp() { echo "$2" >"$deps/$1.stamp"; }
+
+# Versions of a source package that the archive lists, newest first.
+source_versions() {
+  apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -Vru
+}
+
+# Unpacks the newest version of a Debian source package that the archive
+# can deliver (patches applied) into $deps/src/<package>-<version>, unless
+# already there, and sets `version` and `src`. A listed version can be
+# missing from the mirror (404): the next one is tried.
+fetch_source() {
+  local package=$1 candidate
+  for candidate in $(source_versions "$package"); do
+    src=$deps/src/$package-$candidate
+    version=$candidate
+    [[ -d $src ]] && return 0
+    local work=$deps/src/$package-tmp
+    rm -rf "$work"
+    mkdir -p "$work"
+    if (cd "$work" && apt-get source -qq "$package=$candidate" >/dev/null 2>&1); then
+      mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$src"
+      rm -rf "$work"
+      return 0
+    fi
+    rm -rf "$work"
+  done
+  echo "windows-deps: no source of $package could be fetched" >&2
+  return 1
+}
+
+cmake_cross() {
+  local name=$1 source=$2
+  shift 2
+  cmake -S "$source" -B "$deps/build-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
+  cmake --build "$deps/build-$name" -j "$jobs" >/dev/null
+  cmake --install "$deps/build-$name" >/dev/null
+}
+
+# TinyXML: four sources, built with STL strings as Debian builds it.
+if ! built tinyxml; then
+  fetch_source tinyxml
+  echo "windows-deps: TinyXML $version"
+  obj=$deps/build-tinyxml
+  mkdir -p "$obj"
+  for file in tinyxml tinystr tinyxmlerror tinyxmlparser; do
+    x86_64-w64-mingw32-g++-posix -O2 -DTIXML_USE_STL -c "$src/$file.cpp" -o "$obj/$file.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libtinyxml.a" "$obj"/*.o
+  cp "$src/tinyxml.h" "$src/tinystr.h" "$prefix/include/"
+  stamp tinyxml "$version"
+fi
+
+# Zstandard: the static library only.
+if ! built zstd; then
+  fetch_source libzstd
+  echo "windows-deps: Zstandard $version"
+  cmake_cross zstd "$src/build/cmake" -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_TESTS=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF
+  stamp zstd "$version"
+fi
+
+# GoogleTest from the source Debian ships with libgtest-dev.
+if ! built googletest; then
+  version=$(dpkg-query -W -f='${Version}' googletest)
+  echo "windows-deps: GoogleTest $version"
+  cmake_cross googletest /usr/src/googletest -Dgtest_force_shared_crt=ON
+  stamp googletest "$version"
+fi
+
+# Google Benchmark.
+if ! built benchmark; then
+  fetch_source benchmark
+  echo "windows-deps: Google Benchmark $version"
+  cmake_cross benchmark "$src" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DGIT_VERSION="${version%%-*}"
+  stamp benchmark "$version"
+fi
+
+# Header-only libraries.
+ln -sfn /usr/include/boost "$prefix/include/boost"
+ln -sfn /usr/include/flatbuffers "$prefix/include/flatbuffers"
