@@ -4,6 +4,8 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <optional>
+#include <string_view>
 // strsafe.h last: it marks the unbounded string functions deprecated.
 #define STRSAFE_NO_DEPRECATE
 #include <strsafe.h>
@@ -15,6 +17,9 @@ namespace {
 
 constexpr wchar_t kThreadingModel[] = L"ThreadingModel";
 constexpr wchar_t kApartment[] = L"Apartment";
+// On the class key: the handler key registration wrote, for unregistration
+// to find it after the extension's document type changed.
+constexpr wchar_t kHandlerKeyValue[] = L"HandlerKey";
 
 // Formats `pattern` with one text into a kTextCapacity buffer;
 // STRSAFE_E_INSUFFICIENT_BUFFER when the result does not fit.
@@ -43,6 +48,13 @@ HRESULT MakeClassKeys(const ServerClass& serverClass, ClassKeys& keys) noexcept 
   return result;
 }
 
+// {base}\shellex\{interface} for the class.
+HRESULT HandlerKeyUnder(const wchar_t* base, const ServerClass& serverClass,
+                        RegistryText& handlerKey) noexcept {
+  return StringCchPrintfW(handlerKey.data(), handlerKey.size(), L"%s\\shellex\\%s", base,
+                          HandlerInterface(serverClass.kind));
+}
+
 // {base}\shellex\{interface} for the class's extension: {base} is the
 // document type the extension's key names, when it names one, else the
 // extension. Failing to read the extension's key is not an error.
@@ -51,8 +63,7 @@ HRESULT MakeHandlerKey(const ServerClass& serverClass, RegistryText& handlerKey)
       ReadClassesRootDefault(serverClass.extension);
   const wchar_t* base =
       documentType && (*documentType)[0] != L'\0' ? documentType->data() : serverClass.extension;
-  return StringCchPrintfW(handlerKey.data(), handlerKey.size(), L"%s\\shellex\\%s", base,
-                          HandlerInterface(serverClass.kind));
+  return HandlerKeyUnder(base, serverClass, handlerKey);
 }
 
 // `root`\...\PreviewHandlers, in the 64-bit view the shell reads (the same
@@ -98,6 +109,10 @@ HRESULT RegisterServerClass(HKEY root, HKEY classes, const ServerClass& serverCl
   if (SUCCEEDED(result)) {
     result = WriteClassesString(classes, keys.handlerKey.data(), nullptr, keys.clsidText.data());
   }
+  if (SUCCEEDED(result)) {
+    result = WriteClassesString(classes, keys.classKey.data(), kHandlerKeyValue,
+                                keys.handlerKey.data());
+  }
   return result;
 }
 
@@ -132,36 +147,110 @@ void DeleteIfEmpty(HKEY parent, const wchar_t* name, REGSAM view = 0) noexcept {
   }
 }
 
-// Deletes the class, and its handler key (and a preview class's entry in
+// What one unregistration found: its first failure other than a key that
+// is not there (already removed, or never written), and whether it removed
+// anything at all.
+class Removal {
+ public:
+  void Note(HRESULT result) noexcept {
+    if (SUCCEEDED(result)) {
+      removedAny_ = true;
+    } else if (result != kNotFound && SUCCEEDED(firstFailure_)) {
+      firstFailure_ = result;
+    }
+  }
+  // S_OK, the first real failure, or kNotFound when nothing was there.
+  HRESULT Result() const noexcept {
+    if (FAILED(firstFailure_)) return firstFailure_;
+    return removedAny_ ? S_OK : kNotFound;
+  }
+
+  static constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002);
+
+ private:
+  HRESULT firstFailure_ = S_OK;
+  bool removedAny_ = false;
+};
+
+// Deletes the handler key `handlerKey` ({base}\shellex\{interface}) when
+// it names this class (another program may have put its own class there
+// since), then {base}\shellex and {base} where nothing else is left in them.
+void DeleteHandlerKey(HKEY classes, RegistryText handlerKey, const ClassKeys& keys,
+                      Removal& removal) noexcept {
+  RegistryText named{};
+  DWORD bytes = static_cast<DWORD>(named.size() * sizeof(wchar_t));
+  const LONG status = RegGetValueW(classes, handlerKey.data(), nullptr, RRF_RT_REG_SZ, nullptr,
+                                   named.data(), &bytes);
+  if (status != ERROR_SUCCESS || CompareStringOrdinal(named.data(), -1, keys.clsidText.data(),
+                                                      -1, TRUE) != CSTR_EQUAL) {
+    return;
+  }
+  removal.Note(Win32ToHresult(RegDeleteTreeW(classes, handlerKey.data())));
+  // handlerKey is {base}\shellex\{...}: cut it back one level at a time.
+  for (int level = 0; level < 2; ++level) {
+    *std::wcsrchr(handlerKey.data(), L'\\') = L'\0';
+    DeleteIfEmpty(classes, handlerKey.data());
+  }
+}
+
+// The handler key that registration wrote, as recorded on the class key:
+// only a name that ends in this class's \shellex\{interface} is taken.
+std::optional<RegistryText> RecordedHandlerKey(HKEY classes, const ServerClass& serverClass,
+                                               const ClassKeys& keys) noexcept {
+  RegistryText recorded{};
+  DWORD bytes = static_cast<DWORD>(recorded.size() * sizeof(wchar_t));
+  if (RegGetValueW(classes, keys.classKey.data(), kHandlerKeyValue, RRF_RT_REG_SZ, nullptr,
+                   recorded.data(), &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  RegistryText tail{};
+  if (FAILED(HandlerKeyUnder(L"", serverClass, tail))) return std::nullopt;
+  const std::wstring_view name(recorded.data());
+  if (name.size() <= std::wcslen(tail.data()) || !name.ends_with(tail.data())) return std::nullopt;
+  return recorded;
+}
+
+// Deletes the class, and its handler keys (and a preview class's entry in
 // the list of preview handlers) unless the other bitness's DLL still has
-// the class registered: these are theirs too. Then {base}\shellex and
-// {base} go too where nothing else is left in them.
-HRESULT UnregisterServerClass(HKEY root, HKEY classes, const ServerClass& serverClass) noexcept {
+// the class registered: these are theirs too. The handler key is looked
+// for where registration put it and where the extension leads now (another
+// program may have changed the document type since), and under the
+// extension itself. A class key that cannot be deleted keeps its handlers.
+void UnregisterServerClass(HKEY root, HKEY classes, const ServerClass& serverClass,
+                           Removal& removal) noexcept {
   ClassKeys keys;
-  HRESULT result = MakeClassKeys(serverClass, keys);
-  if (SUCCEEDED(result)) result = Win32ToHresult(RegDeleteTreeW(classes, keys.classKey.data()));
-  if (FAILED(result) || RegisteredInEitherView(root, keys)) return result;
+  if (const HRESULT result = MakeClassKeys(serverClass, keys); FAILED(result)) {
+    removal.Note(result);
+    return;
+  }
+  const std::optional<RegistryText> recorded = RecordedHandlerKey(classes, serverClass, keys);
+  const LONG status = RegDeleteTreeW(classes, keys.classKey.data());
+  removal.Note(Win32ToHresult(status));
+  if ((status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) ||
+      RegisteredInEitherView(root, keys)) {
+    return;
+  }
   if (serverClass.kind == HandlerKind::kPreview) {
     UniqueHKey list;
     // Only our entry. The machine's list is the system's and stays even when
     // empty; a user's list exists for per-user installs, and goes with the
     // last entry.
     if (SUCCEEDED(OpenPreviewHandlers(root, false, list))) {
-      RegDeleteValueW(list.Get(), keys.clsidText.data());
+      removal.Note(Win32ToHresult(RegDeleteValueW(list.Get(), keys.clsidText.data())));
       list.Reset();
       if (root == HKEY_CURRENT_USER) DeleteIfEmpty(root, kPreviewHandlersKey, KEY_WOW64_64KEY);
     }
   }
-  result = MakeHandlerKey(serverClass, keys.handlerKey);
-  if (SUCCEEDED(result)) result = Win32ToHresult(RegDeleteTreeW(classes, keys.handlerKey.data()));
-  if (SUCCEEDED(result)) {
-    // handlerKey is {base}\shellex\{...}: cut it back one level at a time.
-    for (int level = 0; level < 2; ++level) {
-      *std::wcsrchr(keys.handlerKey.data(), L'\\') = L'\0';
-      DeleteIfEmpty(classes, keys.handlerKey.data());
-    }
+  if (recorded) DeleteHandlerKey(classes, *recorded, keys, removal);
+  RegistryText now{};
+  if (const HRESULT result = MakeHandlerKey(serverClass, now); FAILED(result)) {
+    removal.Note(result);
+  } else {
+    DeleteHandlerKey(classes, now, keys, removal);
   }
-  return result;
+  RegistryText underExtension{};
+  if (SUCCEEDED(HandlerKeyUnder(serverClass.extension, serverClass, underExtension)))
+    DeleteHandlerKey(classes, underExtension, keys, removal);
 }
 
 // The scope's Software\Classes under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER,
@@ -209,9 +298,10 @@ HRESULT RegisterServer(HMODULE module, RegistrationScope scope) noexcept {
 HRESULT UnregisterServer(RegistrationScope scope) noexcept {
   ClassesKey classes;
   if (const HRESULT result = classes.Open(scope, false); FAILED(result)) return result;
+  Removal removal;
   for (const ServerClass& serverClass : ServerClasses()) {
-    const HRESULT result = UnregisterServerClass(classes.Root(), classes.Get(), serverClass);
-    if (FAILED(result)) return result;
+    UnregisterServerClass(classes.Root(), classes.Get(), serverClass, removal);
   }
-  return S_OK;
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  return removal.Result();
 }

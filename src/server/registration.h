@@ -10,6 +10,7 @@
 // | CLSID\{clsid}\InprocServer32                | (default)        | the library's path    |
 // | CLSID\{clsid}\InprocServer32                | "ThreadingModel" | "Apartment"           |
 // | {base}\shellex\{interface}                   | (default)        | {clsid}               |
+// | CLSID\{clsid}                               | "HandlerKey"     | that key's name (**)  |
 //
 // {interface} is {e357fccd-a995-4576-b01f-234630154e96} (IThumbnailProvider)
 // for thumbnail classes and {8895b1c6-b41f-4c1c-a562-0d564250836f}
@@ -32,9 +33,10 @@
 // from the merged HKEY_CLASSES_ROOT in both scopes, as the shell reads it, so
 // a per-user install beside a machine-wide document type goes under that
 // type and leaves the extension's key alone. All values are REG_SZ.
-// Both functions stop at the first failure and return it as an HRESULT; what
-// was done stays done. Key names longer than 259 characters give
-// STRSAFE_E_INSUFFICIENT_BUFFER.
+// (**) lets unregistration find the handler key after the document type
+// changed. Registration stops at the first failure and returns it as an
+// HRESULT; what was done stays done. Key names longer than 259 characters
+// give STRSAFE_E_INSUFFICIENT_BUFFER.
 #pragma once
 
 #include <windows.h>
@@ -48,8 +50,13 @@ enum class RegistrationScope { kMachine, kUser };
 HRESULT RegisterServer(HMODULE module,
                        RegistrationScope scope = RegistrationScope::kMachine) noexcept;
 
-// Deletes CLSID\{clsid} and {base}\shellex\{...} of each class, and a
-// preview class's PreviewHandlers entry; the latter two only when the class
-// is left in neither registry view (the 32- and 64-bit DLLs share them on
-// 64-bit Windows). A class key that is absent stops it with 0x80070002.
+// Deletes CLSID\{clsid} and the class's handler keys, and a preview
+// class's PreviewHandlers entry; the latter two only when the class is left
+// in neither registry view (the 32- and 64-bit DLLs share them on 64-bit
+// Windows). The handler key is looked for under the base recorded at
+// registration, under the base the extension leads to now and under the
+// extension, and deleted where it names the class. A key that is not there
+// counts as removed: it goes on through every class and returns the first
+// other failure, S_OK, or 0x80070002 when nothing of it was there at all.
+// Then it tells the shell that associations changed.
 HRESULT UnregisterServer(RegistrationScope scope = RegistrationScope::kMachine) noexcept;

@@ -28,6 +28,8 @@ constexpr const wchar_t* kPreviewHost = sizeof(void*) == 8
                                             ? L"{6d2b5079-2f0b-48dd-ab7f-97cec514d30b}"
                                             : L"{534A1E02-D58F-44f0-B58B-36CBED287C7C}";
 constexpr const wchar_t* kAllClasses[] = {kVfkClass, kTnwClass, kVfkPreview, kTnwPreview};
+// Another program's class.
+constexpr wchar_t kOther[] = L"{11111111-2222-3333-4444-555555555555}";
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 constexpr HRESULT kKeyNameTooLong = static_cast<HRESULT>(0x8007007A);
 
@@ -55,6 +57,12 @@ void SetDefault(const std::wstring& key, DWORD type, const void* data, DWORD byt
   EXPECT_EQ(RegSetValueExW(handle, nullptr, 0, type, static_cast<const BYTE*>(data), bytes),
             ERROR_SUCCESS);
   RegCloseKey(handle);
+}
+
+// Makes .vfk name `type` as its document type.
+void SetDocumentType(const std::wstring& type) {
+  SetDefault(L".vfk", REG_SZ, type.c_str(),
+             static_cast<DWORD>((type.size() + 1) * sizeof(wchar_t)));
 }
 
 const std::wstring kLongType(230, L'L');  // with the handler path: 277 characters
@@ -143,6 +151,7 @@ void ExpectRegistered(const std::wstring& vfkBase, const std::wstring& vfqBase,
       {ClassKey(kVfkClass) + L"\\InprocServer32", nullptr, path},
       {ClassKey(kVfkClass) + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
       {vfkBase + kHandler, nullptr, kVfkClass},
+      {ClassKey(kVfkClass), L"HandlerKey", vfkBase + kHandler},
       {ClassKey(kTnwClass), nullptr, L"VfkThumbDll.TnwThumbnailProvider Class"},
       {ClassKey(kTnwClass) + L"\\InprocServer32", nullptr, path},
       {ClassKey(kTnwClass) + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
@@ -153,6 +162,7 @@ void ExpectRegistered(const std::wstring& vfkBase, const std::wstring& vfqBase,
       {ClassKey(kVfkPreview) + L"\\InprocServer32", nullptr, path},
       {ClassKey(kVfkPreview) + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
       {vfkBase + kPreviewHandler, nullptr, kVfkPreview},
+      {ClassKey(kVfkPreview), L"HandlerKey", vfkBase + kPreviewHandler},
       {ClassKey(kTnwPreview), nullptr, L"VfkThumbDll.TnwPreviewHandler Class"},
       {ClassKey(kTnwPreview), L"DisplayName", L"Preview of .vfq documents"},
       {ClassKey(kTnwPreview), L"AppID", kPreviewHost},
@@ -227,6 +237,65 @@ TEST_F(Registration, PutsTheHandlerUnderTheDocumentTypeTheExtensionNames) {
   }
 }
 
+// Unregistration after other programs or the user changed the registry:
+// every key of ours goes wherever it is now, a key already gone counts as
+// removed, and another program's handler stays.
+TEST_F(Registration, RemovesEveryKeyAfterTheRegistryChanged) {
+  const std::wstring before = L"VeskTest.Picture";
+  const std::wstring after = L"VeskTest.Raw";
+  struct Case {
+    const char* what;
+    std::wstring typeAtInstall;  // empty: none
+    void (*change)(const std::wstring& before, const std::wstring& after);
+    std::wstring othersHandler;  // a key that must keep another program's class
+  };
+  const Case cases[] = {
+      {"the document type changed", before,
+       [](const std::wstring&, const std::wstring& type) { SetDocumentType(type); }, L""},
+      {"the document type removed", before,
+       [](const std::wstring&, const std::wstring&) { SetDefault(L".vfk", REG_SZ, L"", 2); }, L""},
+      {"the type changed to one whose handler is another program's", before,
+       [](const std::wstring&, const std::wstring& type) {
+         SetDocumentType(type);
+         SetDefault(type + kHandler, REG_SZ, kOther, sizeof kOther);
+       },
+       after + kHandler},
+      {"a class key deleted by hand", L"",
+       [](const std::wstring&, const std::wstring&) {
+         ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(kVfkClass).c_str()), ERROR_SUCCESS);
+       },
+       L""},
+      {"a handler key deleted by hand", before,
+       [](const std::wstring& type, const std::wstring&) {
+         ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, (type + kHandler).c_str()), ERROR_SUCCESS);
+       },
+       L""},
+  };
+  const LoadedServer& server = ProcessServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetEverything();
+    if (!c.typeAtInstall.empty()) SetDocumentType(c.typeAtInstall);
+    ASSERT_EQ(server.Register(), S_OK);
+    c.change(before, after);
+
+    EXPECT_EQ(server.Unregister(), S_OK);
+    for (const wchar_t* clsid : kAllClasses) EXPECT_FALSE(KeyExists(ClassKey(clsid)));
+    for (const std::wstring& base : {before, after, std::wstring(L".vfk"), std::wstring(L".vfq")}) {
+      for (const wchar_t* handler : {kHandler, kPreviewHandler}) {
+        if (base + handler == c.othersHandler) {
+          EXPECT_EQ(ClassesRootString(base + handler), kOther);
+        } else {
+          EXPECT_FALSE(KeyExists(base + handler)) << std::string(base.begin(), base.end());
+        }
+      }
+    }
+    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kVfkPreview));
+    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kTnwPreview));
+    EXPECT_EQ(server.Unregister(), kFileNotFound);  // nothing of ours is left
+  }
+}
+
 // regsvr32 /n /i:user: the same keys under the user's own classes, nothing
 // machine-wide; the document type is the one the shell sees for the
 // extension, which here is set machine-wide and stays untouched. (Wine's
@@ -234,8 +303,7 @@ TEST_F(Registration, PutsTheHandlerUnderTheDocumentTypeTheExtensionNames) {
 // merged in as Windows has them, so the user's keys are read where they are.)
 TEST_F(Registration, InstallsForOneUserUnderTheUsersOwnClasses) {
   const std::wstring type = L"VeskTest.Picture";
-  SetDefault(L".vfk", REG_SZ, type.c_str(),
-             static_cast<DWORD>((type.size() + 1) * sizeof(wchar_t)));
+  SetDocumentType(type);
   const LoadedServer& server = ProcessServer();
   ASSERT_EQ(server.Install(TRUE, L"user"), S_OK);
   ASSERT_EQ(server.Install(TRUE, L"User"), S_OK);  // again, in other letter case
@@ -365,7 +433,6 @@ TEST_F(Registration, LeavesTheUsersHandlersWhileTheOtherBitnessHasTheClass) {
 // entry; the machine's list is the system's and stays.
 TEST_F(Registration, LeavesOtherPreviewHandlersListed) {
   const LoadedServer& server = ProcessServer();
-  constexpr wchar_t kOther[] = L"{11111111-2222-3333-4444-555555555555}";
   constexpr wchar_t kOtherName[] = L"Another preview";
   ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kPreviewHandlers, kOther, REG_SZ, kOtherName,
                             sizeof kOtherName),
