@@ -203,24 +203,28 @@ x86_stage() {
   if build windows-x86 -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests windows-x86-built-files; fi
 }
 
-# Each package's test counts as one test. Where 32-bit programs do not run
-# natively, the installer is tested as the copy made with the 64-bit stub
-# (the shipped 32-bit stub is not yet tried under emulation).
+# Each package's test counts as one test. The installer that ships (its
+# stub is 32-bit) is tested wherever 32-bit programs run, natively or under
+# emulation; elsewhere its copy made with the 64-bit stub is.
 packages_stage() {
   if ! scripts/package.sh; then
     failed=$((failed + 1))
     return
   fi
-  local version installer
+  local version installer runner=()
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
   installer=dist/vfkthumb-$version-setup.exe
-  if [[ -n $x86_reason || ${#x86_runner[@]} -gt 0 ]]; then
+  if [[ -n $x86_reason ]]; then
     installer=build/packaging/vfkthumb-$version-setup-amd64.exe
+    echo "== packages: the installer is tested as its 64-bit-stub copy: $x86_reason"
+  elif ((${#x86_runner[@]} > 0)); then
+    runner=("${x86_runner[@]}")
+    echo "== packages: the installer that ships is tested under emulation"
   fi
   counted bash tests/packaging/debian_package.sh \
     "dist/vfkthumb_${version}_$(dpkg --print-architecture).deb" build/linux
-  counted bash tests/packaging/windows_installer.sh "$installer" build/windows build/linux \
-    "$version"
+  counted "${runner[@]}" bash tests/packaging/windows_installer.sh "$installer" build/windows \
+    build/linux "$version"
 }
 
 # The test command itself, run where 32-bit programs seem not to run.

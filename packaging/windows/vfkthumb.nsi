@@ -12,8 +12,15 @@
 ; (where Windows has its 32-bit half); on 32-bit Windows bin\ holds the
 ; 32-bit files. Each DLL is registered through its own entry points by the
 ; regsvr32 of its bitness. Installing over an installed copy upgrades it in
-; place; a DLL that a process holds is moved aside and removed at the next
-; restart.
+; place; a file that a process holds is moved aside and removed later: at
+; the next restart for all users, and for one user (who cannot schedule
+; that) at the next install, upgrade, uninstall or logon (a RunOnce entry).
+;
+; The per-user default runs as it is started; /AllUsers, and the
+; uninstaller of a machine-wide install, start themselves again elevated
+; where they lack administrator rights. The uninstaller removes the install
+; it sits in, however it is started: it takes the scope from its own
+; folder, and deletes no file while a class still names it.
 ;
 ; Defines (makensis -D): VERSION, PUBLISHER, OUTFILE, FILES64 and FILES32
 ; (cmake --install trees of the windows and windows-x86 builds), STUB
@@ -30,6 +37,14 @@ Name "vfkthumb ${VERSION}"
 OutFile "${OUTFILE}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\vfkthumb"
+!define RUNONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
+!define SWEEP_VALUE "vfkthumb leftovers"
+!define CLASSES "{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9} {E9F2C83C-FF7E-45FF-8452-36E2503CD8CB} {0F7ED916-FE75-4656-91B4-E5F872879BC6} {41634EF9-72F2-42CF-83F7-3494166F1A1C}"
+; Windows' status for "the requested operation requires elevation".
+!define ELEVATION_REQUIRED 740
+; MultiUser's install-mode page needs a level that allows all users, but
+; the manifest asks for none (RequestExecutionLevel below): the default,
+; per-user install runs as started, and only the all-users scope elevates.
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
@@ -39,6 +54,7 @@ OutFile "${OUTFILE}"
 !define MULTIUSER_USE_PROGRAMFILES64
 !define MULTIUSER_MUI
 !include MultiUser.nsh
+RequestExecutionLevel user
 !include MUI2.nsh
 !include LogicLib.nsh
 !include x64.nsh
@@ -67,18 +83,96 @@ VIAddVersionKey LegalCopyright "${PUBLISHER}"
   ${EndIf}
 !macroend
 
+; Where this process lacks administrator rights for the machine-wide scope:
+; starts this program again elevated with PARAMETERS (/Elevated added) and
+; quits with 0 when afterwards DONE (a LogicLib condition on $R9, the
+; machine's Uninstall entry's VALUE) holds, else with ELEVATION_REQUIRED.
+; An elevated run that still lacks the rights says so and quits.
+!macro ElevateForAllUsers MESSAGE PARAMETERS VALUE DONE
+  UserInfo::GetAccountType
+  Pop $R9
+  ${If} $R9 != Admin
+  ${AndIf} $R9 != Power
+    ${GetParameters} $R9
+    ClearErrors
+    ${GetOptions} $R9 /Elevated $R8
+    ${IfNot} ${Errors}
+      MessageBox MB_OK|MB_ICONSTOP "${MESSAGE}" /SD IDOK
+      SetErrorLevel ${ELEVATION_REQUIRED}
+      Quit
+    ${EndIf}
+    StrCpy $R8 ""
+    ${If} ${Silent}
+      StrCpy $R8 "/S "
+    ${EndIf}
+    ExecShellWait runas "$EXEPATH" '$R8/Elevated ${PARAMETERS}'
+    ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" ${VALUE}
+    ${If} ${DONE}
+      SetErrorLevel 0
+    ${Else}
+      SetErrorLevel ${ELEVATION_REQUIRED}
+    ${EndIf}
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   !insertmacro NativeRegView
   StrCpy $0 $INSTDIR ; /D=DIR, which MULTIUSER_INIT would replace
+  ${GetParameters} $1
+  ClearErrors
+  ${GetOptions} $1 /AllUsers $2
+  ${IfNot} ${Errors}
+    ${If} $0 != ""
+      StrCpy $1 "/AllUsers /D=$0"
+    ${Else}
+      StrCpy $1 /AllUsers
+    ${EndIf}
+    !insertmacro ElevateForAllUsers \
+      "Installing vfkthumb for all users needs administrator rights: run the installer as an administrator." \
+      "$1" DisplayVersion "$R9 == ${VERSION}"
+  ${EndIf}
   !insertmacro MULTIUSER_INIT
   ${If} $0 != ""
     StrCpy $INSTDIR $0
   ${EndIf}
 FunctionEnd
 
+; Sets $R3 to the scope (AllUsers or CurrentUser) whose Uninstall entry or
+; registered class names the install in DIR, or to "" when none does.
+!macro ScopeOf DIR
+  StrCpy $R3 ""
+  ReadRegStr $R4 HKCU "${UNINSTALL_KEY}" InstallLocation
+  ReadRegStr $R5 HKCU "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
+  ${If} $R4 == "${DIR}"
+  ${OrIf} $R5 == "${DIR}\bin\VfkThumbDll.dll"
+    StrCpy $R3 CurrentUser
+  ${EndIf}
+  ReadRegStr $R4 HKLM "${UNINSTALL_KEY}" InstallLocation
+  ReadRegStr $R5 HKLM "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
+  ${If} $R4 == "${DIR}"
+  ${OrIf} $R5 == "${DIR}\bin\VfkThumbDll.dll"
+    StrCpy $R3 AllUsers
+  ${EndIf}
+!macroend
+
+; The uninstaller's $INSTDIR is its own folder: the install it removes,
+; whatever the command line says and wherever MULTIUSER_UNINIT looks.
 Function un.onInit
   !insertmacro NativeRegView
+  StrCpy $0 $INSTDIR
   !insertmacro MULTIUSER_UNINIT
+  StrCpy $INSTDIR $0
+  !insertmacro ScopeOf $0
+  ${If} $R3 == AllUsers
+    !insertmacro ElevateForAllUsers \
+      "vfkthumb is installed for all users in $0: run its uninstaller as an administrator to remove it." \
+      "/AllUsers _?=$0" InstallLocation "$R9 != $0"
+    Call un.MultiUser.InstallMode.AllUsers
+  ${ElseIf} $R3 == CurrentUser
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${EndIf}
+  StrCpy $INSTDIR $0
 FunctionEnd
 
 ; Runs a regsvr32 on the DLL: registers it (OPERATION "") or unregisters it
@@ -97,16 +191,67 @@ FunctionEnd
   DetailPrint "regsvr32 ${OPERATION} $R0 ${DLL}: exit status $R1"
 !macroend
 
-; The files of one bitness into DIR, and its DLL registered. A DLL that a
-; process holds cannot be overwritten, but it can be renamed: the old one
-; is moved aside and removed at the next restart.
+; Sets $R3 to 1 when a class of ours in the install mode's classes, in
+; registry view VIEW (32 or 64), still names DLL, else to 0.
+!macro NamedByAClass DLL VIEW
+  StrCpy $R3 0
+  ${If} ${RunningX64}
+    SetRegView ${VIEW}
+  ${EndIf}
+  StrCpy $R5 "${CLASSES} "
+  ${Do}
+    StrCpy $R4 $R5 38
+    StrCpy $R5 $R5 "" 39
+    ReadRegStr $R6 SHCTX "Software\Classes\CLSID\$R4\InprocServer32" ""
+    ${If} $R6 == "${DLL}"
+      StrCpy $R3 1
+    ${EndIf}
+  ${LoopUntil} $R5 == ""
+  !insertmacro NativeRegView
+!macroend
+
+; Removes FILE, or where a process holds it, moves it aside to a *.tmp
+; name beside it for later: at the next restart for all users, and by
+; the sweep for one user.
+!macro MoveAside FILE DIR
+  Delete "${FILE}"
+  ${If} ${FileExists} "${FILE}"
+    GetTempFileName $R2 "${DIR}"
+    Delete $R2
+    Rename "${FILE}" $R2
+    ${If} $MultiUser.InstallMode == AllUsers
+      Delete /REBOOTOK $R2
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; What earlier runs moved aside and could not remove, removed now; the
+; per-user logon sweep is rewritten at the end where it is still needed.
+!macro SweepLeftovers
+  Delete "$INSTDIR\bin\*.tmp"
+  Delete "$INSTDIR\bin-x86\*.tmp"
+  ${If} $MultiUser.InstallMode == CurrentUser
+    DeleteRegValue HKCU "${RUNONCE_KEY}" "${SWEEP_VALUE}"
+  ${EndIf}
+!macroend
+
+; For one user, what is still held: removed at the next logon, with the
+; folders where they end up empty.
+!macro ScheduleSweep
+  ${If} $MultiUser.InstallMode == CurrentUser
+    ${If} ${FileExists} "$INSTDIR\bin\*.tmp"
+    ${OrIf} ${FileExists} "$INSTDIR\bin-x86\*.tmp"
+      WriteRegStr HKCU "${RUNONCE_KEY}" "${SWEEP_VALUE}" \
+        '"$SYSDIR\cmd.exe" /d /c "cd /d "$INSTDIR" && (del /f /q bin\*.tmp bin-x86\*.tmp & rd bin & rd bin-x86 & cd .. & rd "$INSTDIR")"'
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; The files of one bitness into DIR, and its DLL registered.
 !macro InstallBitness DIR FILES REGSVR32
   SetOutPath "$INSTDIR\${DIR}"
   ${If} ${FileExists} "$INSTDIR\${DIR}\VfkThumbDll.dll"
-    GetTempFileName $R2 "$INSTDIR\${DIR}"
-    Delete $R2
-    Rename "$INSTDIR\${DIR}\VfkThumbDll.dll" $R2
-    Delete /REBOOTOK $R2
+    !insertmacro MoveAside "$INSTDIR\${DIR}\VfkThumbDll.dll" "$INSTDIR\${DIR}"
   ${EndIf}
   File "${FILES}\bin\VfkThumbDll.dll"
   File "${FILES}\bin\vfkthumb.exe"
@@ -117,18 +262,22 @@ FunctionEnd
 !macroend
 
 Section "vfkthumb"
+  !insertmacro SweepLeftovers
   SetOutPath "$INSTDIR\share\vfkthumb"
   File "${FILES64}\share\vfkthumb\sample.vfk"
   File "${FILES64}\share\vfkthumb\sample.vfq"
   ${If} ${RunningX64}
-    !insertmacro InstallBitness bin "${FILES64}" "$WINDIR\System32\regsvr32.exe"
-    ; Windows without its 32-bit half (WoW64) runs no 32-bit program.
+    ; Windows without its 32-bit half (WoW64) runs no 32-bit program. The
+    ; 64-bit DLL is registered last: where one view holds both bitnesses'
+    ; classes (Wine's per-user classes), it is the one Explorer needs.
     ${If} ${FileExists} "$WINDIR\SysWOW64\regsvr32.exe"
       !insertmacro InstallBitness bin-x86 "${FILES32}" "$WINDIR\SysWOW64\regsvr32.exe"
     ${EndIf}
+    !insertmacro InstallBitness bin "${FILES64}" "$WINDIR\System32\regsvr32.exe"
   ${Else}
     !insertmacro InstallBitness bin "${FILES32}" "$WINDIR\System32\regsvr32.exe"
   ${EndIf}
+  !insertmacro ScheduleSweep
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayName "vfkthumb"
@@ -145,28 +294,53 @@ Section "vfkthumb"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" NoRepair 1
 SectionEnd
 
-; Unregisters and removes one bitness's files; a DLL a process holds goes
-; at the next restart, with the ones earlier upgrades moved aside.
-!macro UninstallBitness DIR REGSVR32
+; Unregisters one bitness's DLL, in registry view VIEW; where a class still
+; names it, registers AGAIN (a bitness already unregistered: "" for none)
+; and stops, removing nothing.
+!macro UnregisterBitness DIR REGSVR32 VIEW AGAIN AGAIN_REGSVR32
   ${If} ${FileExists} "$INSTDIR\${DIR}\VfkThumbDll.dll"
     !insertmacro Regsvr32 "${REGSVR32}" /u "$INSTDIR\${DIR}\VfkThumbDll.dll"
+    !insertmacro NamedByAClass "$INSTDIR\${DIR}\VfkThumbDll.dll" ${VIEW}
+    ${If} $R3 == 1
+      !if "${AGAIN}" != ""
+        ${If} ${FileExists} "$INSTDIR\${AGAIN}\VfkThumbDll.dll"
+          !insertmacro Regsvr32 "${AGAIN_REGSVR32}" "" "$INSTDIR\${AGAIN}\VfkThumbDll.dll"
+        ${EndIf}
+      !endif
+      SetErrorLevel 2
+      Abort "VfkThumbDll.dll in $INSTDIR\${DIR} could not be unregistered (regsvr32: $R1); nothing was removed."
+    ${EndIf}
   ${EndIf}
-  Delete /REBOOTOK "$INSTDIR\${DIR}\VfkThumbDll.dll"
-  Delete /REBOOTOK "$INSTDIR\${DIR}\vfkthumb.exe"
-  Delete /REBOOTOK "$INSTDIR\${DIR}\*.tmp"
-  RMDir /REBOOTOK "$INSTDIR\${DIR}"
+!macroend
+
+; Removes one bitness's files; what a process holds goes later.
+!macro RemoveBitness DIR
+  !insertmacro MoveAside "$INSTDIR\${DIR}\VfkThumbDll.dll" "$INSTDIR\${DIR}"
+  !insertmacro MoveAside "$INSTDIR\${DIR}\vfkthumb.exe" "$INSTDIR\${DIR}"
+  RMDir "$INSTDIR\${DIR}"
 !macroend
 
 Section "Uninstall"
+  !insertmacro SweepLeftovers
   ${If} ${RunningX64}
-    !insertmacro UninstallBitness bin-x86 "$WINDIR\SysWOW64\regsvr32.exe"
+    !insertmacro UnregisterBitness bin-x86 "$WINDIR\SysWOW64\regsvr32.exe" 32 "" ""
+    !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 64 bin-x86 \
+      "$WINDIR\SysWOW64\regsvr32.exe"
+    !insertmacro RemoveBitness bin-x86
+  ${Else}
+    !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 32 "" ""
   ${EndIf}
-  !insertmacro UninstallBitness bin "$WINDIR\System32\regsvr32.exe"
+  !insertmacro RemoveBitness bin
   Delete "$INSTDIR\share\vfkthumb\sample.vfk"
   Delete "$INSTDIR\share\vfkthumb\sample.vfq"
   RMDir "$INSTDIR\share\vfkthumb"
   RMDir "$INSTDIR\share"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir /REBOOTOK "$INSTDIR"
+  ${If} $MultiUser.InstallMode == AllUsers
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
+  ${EndIf}
+  !insertmacro ScheduleSweep
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

@@ -5,14 +5,18 @@
 #     the handler's path as the shell finds it, every example thumbnailed
 #     from it byte for byte as the Linux vfkthumb does it (made from the DLL
 #     the class names: Wine's COM does not see one user's classes),
-#     vfkthumb.exe doctor; run
-#     twice (one entry, one folder); upgraded while another process holds
-#     the DLL (moved aside, removed at the next restart) and uninstalled
-#     while it is held;
+#     vfkthumb.exe doctor; run twice (one entry, one folder); upgraded while
+#     another process holds the DLL (moved aside, nothing left for a restart
+#     a standard user cannot schedule, removed by the next install); a
+#     machine-wide install beside it, removed by hand; uninstalled while the
+#     DLL is held (the rest removed at the next logon);
 #   all users, silent, /D= a folder with spaces and non-ASCII letters: the
 #     same machine-wide, every example thumbnailed through the shell's path
 #     byte for byte as the Linux vfkthumb does it, doctor healthy; a per-user
 #     install and uninstall beside it leave the machine-wide one intact;
+#     both uninstalled by hand (uninstall.exe /S from its folder, no scope);
+#     uninstalled from "Installed apps" after another program changed the
+#     documents' type, and after a handler key was deleted by hand;
 #   the installer's version resource; each uninstall leaves
 #   HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software (both views)
 #   as they were before the install, and no folder.
@@ -48,7 +52,8 @@ fresh_prefix() {
   export VFK_WINEPREFIX=$work/$1-prefix
   local key
   for key in 'HKCU\Software\Classes\CLSID' \
-    'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'; do
     "$wine" reg add "$key" /f /reg:64 >/dev/null
   done
   idle
@@ -233,28 +238,76 @@ run "$installer" /S || fail "per user: the installer run again failed"
 check_install "$dir" CurrentUser
 [[ $(find "$users" -name uninstall.exe | wc -l) == 1 ]] || fail "per user: more than one install"
 
-# Upgrade and uninstall while another process holds the DLL loaded.
+# hold: another process holds the per-user DLL loaded until release.
 # (The prefix stays busy meanwhile: the installer and, run in place with
 # _?=, the uninstaller are waited for themselves.)
-coproc HOLD { VFK_WINE_LIVE=1 "$wine" "$client" hold "$(c_name "$dir/bin/VfkThumbDll.dll")" 2>&1; }
-read -r -t 60 loaded <&"${HOLD[0]}" || true
-[[ ${loaded:-} == loaded* ]] || fail "the DLL could not be held loaded: ${loaded:-no answer}"
+hold() {
+  coproc HOLD { VFK_WINE_LIVE=1 "$wine" "$client" hold "$(c_name "$dir/bin/VfkThumbDll.dll")" 2>&1; }
+  local loaded
+  read -r -t 60 loaded <&"${HOLD[0]}" || true
+  [[ ${loaded:-} == loaded* ]] || fail "the DLL could not be held loaded: ${loaded:-no answer}"
+}
+release() {
+  if [[ -n ${HOLD[1]:-} ]]; then exec {HOLD[1]}>&-; fi
+  wait "${HOLD_PID:-}" 2>/dev/null || true
+  idle
+}
+runonce='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+# What a standard user's install leaves for later: nothing scheduled for
+# the next restart (only administrators can), a sweep at the next logon.
+expect_logon_sweep() {
+  pending=$(value 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    PendingFileRenameOperations)
+  [[ $pending != *'\Programs\vfkthumb\'* ]] ||
+    fail "$1: a per-user file is left for a restart that cannot remove it: '$pending'"
+  [[ -n $(value "$runonce" 'vfkthumb leftovers') ]] || fail "$1: no sweep at the next logon"
+}
+# The next logon: Windows deletes the RunOnce entry and runs its command
+# (here from a batch file, which hands the rest of the line to cmd /c as
+# the entry's command line does).
+logon() {
+  local command
+  command=$(value "$runonce" 'vfkthumb leftovers')
+  "$wine" reg delete "$runonce" /v 'vfkthumb leftovers' /f >/dev/null 2>&1 || true
+  [[ -n $command ]] || return 0
+  printf '%s\r\n' "$command" >"$VFK_WINEPREFIX/drive_c/logon.bat"
+  run cmd /c 'C:\logon.bat' || true
+  rm -f "$VFK_WINEPREFIX/drive_c/logon.bat"
+}
+
+# Upgraded while the DLL is held: the old one is moved aside, and the next
+# install removes it.
+hold
 "$wine" "$installer" /S || fail "per user: the upgrade while the DLL is held failed"
 check_install "$dir" CurrentUser
-pending=$(value 'HKLM\System\CurrentControlSet\Control\Session Manager' PendingFileRenameOperations)
-[[ $pending == *'\bin\ns'*.tmp* ]] ||
-  fail "the held DLL is not removed at the next restart: '$pending'"
+compgen -G "$dir/bin/*.tmp" >/dev/null || fail "per user: the held DLL was not moved aside"
+expect_logon_sweep "per user, upgraded while held"
+release
+run "$installer" /S || fail "per user: the install after the upgrade failed"
+check_install "$dir" CurrentUser
+! compgen -G "$dir/bin*/*.tmp" >/dev/null || fail "per user: the next install left $(ls "$dir"/bin*/*.tmp)"
+[[ -z $(value "$runonce" 'vfkthumb leftovers') ]] || fail "per user: the sweep is still scheduled"
+
+# A machine-wide install and uninstall beside this user's install.
+run "$installer" /S /AllUsers || fail "all users beside per user: the installer failed"
+machine="$VFK_WINEPREFIX/drive_c/Program Files/vfkthumb"
+check_install "$machine" AllUsers
+run "$machine/uninstall.exe" /S || fail "all users beside per user: uninstall by hand"
+[[ ! -e $machine ]] || fail "all users beside per user: $machine is left"
+check_install "$dir" CurrentUser
+
+# Uninstalled while the DLL is held: the classes go at once, the held DLL
+# at the next logon, with the folder.
+hold
 "$wine" "$dir/uninstall.exe" /S "_?=$(c_name "$dir")" ||
   fail "per user: uninstall while the DLL is held"
 [[ -z $(value "HKCU\\Software\\Classes\\CLSID\\$vfk_class\\InprocServer32") ]] ||
   fail "per user: the class is still registered after uninstall"
-exec {HOLD[1]}>&-
-wait "$HOLD_PID" || true
-idle
-# Left: the uninstaller run in place, and what the restart removes.
-left=$(find "$dir" -type f ! -name uninstall.exe ! -name '*.tmp' ! -name VfkThumbDll.dll)
-[[ -z $left ]] || fail "per user: files left after uninstall: $left"
-rm -rf "$dir"
+expect_logon_sweep "per user, uninstalled while held"
+release
+# Left by the uninstaller run in place: itself.
+rm -f "$dir/uninstall.exe"
+logon
 check_removed "$dir" "$work/before.reg"
 idle
 rm -rf "$VFK_WINEPREFIX"
@@ -274,10 +327,53 @@ check_thumbnails "$wine" "$client" com "$linux" "$work/thumbnails" 16,256 \
 run "$installer" /S /CurrentUser || fail "per user beside all users: the installer failed"
 userdir=$VFK_WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/vfkthumb
 run "$userdir/uninstall.exe" /S /CurrentUser || fail "per user beside all users: uninstall"
+[[ ! -e $userdir ]] || fail "per user beside all users: $userdir is left"
 check_install "$dir" AllUsers
 
-run "$dir/uninstall.exe" /S /AllUsers || fail "all users: uninstall"
-[[ ! -e $userdir ]] || fail "per user beside all users: $userdir is left"
+# Uninstalled by hand (started from its folder, without a scope): each
+# uninstaller removes its own install, the other stays.
+run "$installer" /S || fail "per user beside all users: the second install failed"
+run "$dir/uninstall.exe" /S || fail "all users: uninstall by hand"
+[[ ! -e $dir ]] || fail "all users: $dir is left after uninstall by hand"
+check_install "$userdir" CurrentUser
+run "$userdir/uninstall.exe" /S || fail "per user: uninstall by hand"
+check_removed "$userdir" "$work/before.reg"
+
+# quiet_uninstall: the "Installed apps" entry's quiet uninstall.
+quiet_uninstall() {
+  local entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\vfkthumb' command
+  command=$(value "$entry" QuietUninstallString)
+  printf '%s\r\n' "$command" >"$VFK_WINEPREFIX/drive_c/uninstall.bat"
+  run cmd /c 'C:\uninstall.bat'
+}
+dir="$VFK_WINEPREFIX/drive_c/Program Files/vfkthumb"
+classes='HKLM\Software\Classes'
+
+# Another program makes the documents its own type after the install (in
+# both views: Wine keeps these keys apart per view, Windows shares them).
+run "$installer" /S /AllUsers || fail "all users: the installer failed"
+for view in /reg:64 /reg:32; do
+  "$wine" reg add "$classes\\Other.Document" /ve /d 'Other document' /f "$view" >/dev/null
+  for extension in .vfk .vfq; do
+    "$wine" reg add "$classes\\$extension" /ve /d Other.Document /f "$view" >/dev/null
+  done
+done
+quiet_uninstall || fail "all users, retyped: uninstall"
+for view in /reg:64 /reg:32; do
+  for key in .vfk .vfq Other.Document; do
+    if exported "$classes\\$key" "$view" | grep -qi shellex; then
+      fail "all users, retyped: a handler is left under $key ($view)"
+    fi
+    "$wine" reg delete "$classes\\$key" /f "$view" >/dev/null 2>&1 || true
+  done
+done
+check_removed "$dir" "$work/before.reg"
+
+# A handler key deleted by hand before uninstalling.
+run "$installer" /S /AllUsers || fail "all users: the installer failed"
+"$wine" reg delete "$classes\\.vfk\\shellex\\$handler" /f /reg:64 >/dev/null ||
+  fail "the handler key could not be deleted"
+quiet_uninstall || fail "all users, without a handler key: uninstall"
 check_removed "$dir" "$work/before.reg"
 
 failures=0
