@@ -17,7 +17,7 @@
 #     both uninstalled by hand (uninstall.exe /S from its folder, no scope);
 #     uninstalled from "Installed apps" after another program changed the
 #     documents' type, and after a handler key was deleted by hand;
-#   the installer's version resource; each uninstall leaves
+#   the installer's version resource and its manifest; each uninstall leaves
 #   HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software (both views)
 #   as they were before the install, and no folder.
 # The 32-bit files are installed and checked where this machine can execute
@@ -219,6 +219,11 @@ for field in FileVersion ProductVersion; do
   grep -qF "VALUE \"$field\", \"$version\"" <<<"$resources" ||
     fail "the installer's $field is not $version"
 done
+
+# The default, per-user install runs as started: its manifest asks for no
+# elevation, which /AllUsers asks for itself.
+level=$(strings "$installer" | grep -o 'requestedExecutionLevel level="[A-Za-z]*"' || true)
+[[ $level == *'"asInvoker"' ]] || fail "the installer's manifest asks for $level"
 
 # --- per user -----------------------------------------------------------
 fresh_prefix user
