@@ -11,7 +11,10 @@
 #       entry, the MIME types (the system's shared-mime-info trigger
 #       compiles them), the sample documents, the manual page, copyright
 #       and changelog; dependencies from the binary's libraries
-#       (dpkg-shlibdeps). Checked with lintian: an error fails the command.
+#       (dpkg-shlibdeps).
+#   dist/vfkthumb-kde_<version>_<arch>.deb   KDE's thumbnail plugin in Qt's
+#       own plugin folder (where the build found KDE Frameworks).
+# Each package is checked with lintian: an error fails the command.
 # The version is the one in CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,37 +25,55 @@ cmake --build --preset linux -j "$(nproc)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
 arch=$(dpkg --print-architecture)
 mkdir -p dist
-rm -f dist/vfkthumb_*.deb
+rm -f dist/vfkthumb_*.deb dist/vfkthumb-kde_*.deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 umask 022
 
-# The files, as cmake --install lays them out under /usr.
-stage=$work/vfkthumb
-DESTDIR=$stage cmake --install build/linux --prefix /usr --strip >/dev/null
-docs=$stage/usr/share/doc/vfkthumb
-mkdir -p "$docs" "$stage/usr/share/man/man1"
-cp packaging/debian/copyright "$docs/"
-sed "s/@VERSION@/$version/g" packaging/debian/changelog.in | gzip -9n >"$docs/changelog.gz"
+# deb PACKAGE COMPONENT BINARY (a pattern under the stage): builds dist/PACKAGE_<version>_<arch>.deb
+# from the files of the install COMPONENT (as cmake --install lays them
+# out under /usr), with copyright and changelog, its control file from
+# packaging/debian/PACKAGE.control.in and the libraries BINARY needs, as
+# Debian's packages provide them (dpkg-shlibdeps); checked with lintian.
+deb() {
+  local package=$1 component=$2 stage=$work/$1 docs depends size binaries
+  DESTDIR=$stage cmake --install build/linux --prefix /usr --strip --component "$component" \
+    >/dev/null
+  docs=$stage/usr/share/doc/$package
+  mkdir -p "$docs"
+  cp packaging/debian/copyright "$docs/"
+  sed "s/@VERSION@/$version/g" packaging/debian/changelog.in | gzip -9n >"$docs/changelog.gz"
+  mkdir -p "$work/shlibs/debian"
+  printf 'Source: vfkthumb\n\nPackage: %s\nArchitecture: any\n' "$package" \
+    >"$work/shlibs/debian/control"
+  # shellcheck disable=SC2206 # the pattern is expanded here
+  binaries=("$stage"/$3)
+  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e"${binaries[0]}" 2>/dev/null |
+    sed -n 's/^shlibs:Depends=//p')
+  [[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+  mkdir -p "$stage/DEBIAN"
+  size=$(du -sk "$stage/usr" | cut -f1)
+  sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
+    -e "s/@DEPENDS@/$depends/" "packaging/debian/$package.control.in" >"$stage/DEBIAN/control"
+  (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2 >DEBIAN/md5sums)
+  local file=dist/${package}_${version}_${arch}.deb
+  dpkg-deb --root-owner-group -Zxz --build "$stage" "$file" >/dev/null
+  echo "package.sh: $root/$file"
+  lintian --fail-on error "$file"
+}
+
+# The program, the thumbnailer entry, the MIME types, the samples and the
+# manual page.
+mkdir -p "$work/vfkthumb/usr/share/man/man1"
 sed "s/@VERSION@/$version/g" packaging/debian/vfkthumb.1 |
-  gzip -9n >"$stage/usr/share/man/man1/vfkthumb.1.gz"
-
-# The libraries the binary needs, as Debian's packages provide them.
-mkdir -p "$work/shlibs/debian"
-printf 'Source: vfkthumb\n\nPackage: vfkthumb\nArchitecture: any\n' >"$work/shlibs/debian/control"
-depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e"$stage/usr/bin/vfkthumb" 2>/dev/null |
-  sed -n 's/^shlibs:Depends=//p')
-[[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-
-mkdir -p "$stage/DEBIAN"
-size=$(du -sk "$stage/usr" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
-  -e "s/@DEPENDS@/$depends/" packaging/debian/control.in >"$stage/DEBIAN/control"
-(cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2 >DEBIAN/md5sums)
-deb=dist/vfkthumb_${version}_${arch}.deb
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-echo "package.sh: $root/$deb"
-lintian --fail-on error "$deb"
+  gzip -9n >"$work/vfkthumb/usr/share/man/man1/vfkthumb.1.gz"
+deb vfkthumb Unspecified usr/bin/vfkthumb
+# KDE's thumbnail plugin, where the build found KDE Frameworks: a package
+# of its own, so that other desktops do not pull in Qt.
+kde_plugin=$(sed -n 's/^VFK_QT_PLUGIN_DIR:PATH=//p' build/linux/CMakeCache.txt)
+if [[ -n $kde_plugin ]]; then
+  deb vfkthumb-kde kde "${kde_plugin#/}/kf[56]/thumbcreator/vfkthumb.so"
+fi
 
 # The Windows builds, installed as cmake lays them out, stripped.
 if scripts/can-run-x86.sh 2>/dev/null; then run_x86=ON; else run_x86=OFF; fi

@@ -43,6 +43,11 @@ packages=(
   libfile-mimeinfo-perl
   # XFCE's thumbnail service on a private D-Bus session (tests/desktop)
   tumbler
+  # the KDE thumbnail plugin (tools/kde: KIO, Qt) and KDE's thumbnail worker
+  # that loads it in its test (tests/kde)
+  libkf5kio-dev
+  qtbase5-dev
+  kio-extras
   dbus
   dbus-bin
   # the Debian package and the Windows installer (scripts/package.sh), the

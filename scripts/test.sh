@@ -221,8 +221,11 @@ packages_stage() {
     runner=("${x86_runner[@]}")
     echo "== packages: the installer that ships is tested under emulation"
   fi
-  counted bash tests/packaging/debian_package.sh \
-    "dist/vfkthumb_${version}_$(dpkg --print-architecture).deb" build/linux
+  local arch kde=()
+  arch=$(dpkg --print-architecture)
+  if [[ -f dist/vfkthumb-kde_${version}_$arch.deb ]]; then kde=("dist/vfkthumb-kde_${version}_$arch.deb"); fi
+  counted bash tests/packaging/debian_package.sh "dist/vfkthumb_${version}_$arch.deb" build/linux \
+    "${kde[@]}"
   counted "${runner[@]}" bash tests/packaging/windows_installer.sh "$installer" build/windows \
     build/linux "$version"
 }

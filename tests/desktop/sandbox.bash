@@ -28,19 +28,22 @@ in_desktop_sandbox() {
   bwrap --ro-bind "$sandbox_system/usr" /usr --ro-bind "$stage" /usr/local \
     --ro-bind "$sandbox_system/etc/ld.so.cache" /etc/ld.so.cache "${sandbox_root_dirs[@]}" \
     --proc /proc --dev /dev --chdir / --setenv GIO_USE_VFS local \
-    --setenv PATH /usr/local/bin:/usr/bin:/bin --unshare-all --die-with-parent \
+    --setenv PATH /usr/local/bin:/usr/bin:/bin --setenv QT_PLUGIN_PATH /usr/local/qt-plugins \
+    --unshare-all --die-with-parent \
     "${options[@]}" "$@"
 }
 
 # Installs the build into STAGE as it would go to /usr/local, with the MIME
-# database compiled; with VFK_SANDBOX_SYSTEM, STAGE stays empty (what is
+# database compiled, and the KDE plugin (whose own folder is this machine's
+# Qt's) in qt-plugins, where QT_PLUGIN_PATH leads in the sandbox; with VFK_SANDBOX_SYSTEM, STAGE stays empty (what is
 # tested is installed in that system's /usr).
 stage_install() {
   local build=$1 stage=$2
   mkdir -p "$stage"
   [[ -z $sandbox_system ]] || return 0
-  cmake --install "$build" --prefix "$stage" >/dev/null
+  cmake --install "$build" --prefix "$stage" --component Unspecified >/dev/null
   update-mime-database "$stage/share/mime" 2>/dev/null
+  if [[ -d $build/kde ]]; then cp -r "$build/kde" "$stage/qt-plugins"; fi
 }
 
 # Where the installed files' share folder is, seen from outside the sandbox.

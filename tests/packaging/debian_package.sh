@@ -6,11 +6,14 @@
 # shared-mime-info trigger compiles its MIME types; the sandboxed thumbnailer
 # test and vfkthumb doctor pass against the installed files, the sandbox
 # seeing that system's /usr; dpkg --purge leaves none of the package's
-# files, nor its compiled MIME types.
-#   debian_package.sh DEB LINUX_BUILD
+# files, nor its compiled MIME types. With KDE_DEB, the KDE plugin's
+# package too: its plugin lands in the folder that system's Qt reports
+# (qmake -query), every library it needs resolves there, and purging removes it.
+#   debian_package.sh DEB LINUX_BUILD [KDE_DEB]
 set -euo pipefail
 deb=$(realpath "$1")
 build=$(cd "$2" && pwd)
+kde_deb=${3:+$(realpath "$3")}
 desktop=$(cd "$(dirname "$0")/../desktop" && pwd)
 system=$(mktemp -d "${TMPDIR:-/tmp}/vfk-system.XXXXXX")
 trap 'rm -rf "$system"' EXIT
@@ -45,6 +48,27 @@ VFK_SANDBOX_SYSTEM=$system bash "$desktop/thumbnailer_sandbox.sh" "$build" ||
   fail "the sandboxed thumbnailer on the installed package"
 VFK_SANDBOX_SYSTEM=$system bash "$desktop/doctor.sh" "$build" ||
   fail "vfkthumb doctor on the installed package"
+
+if [[ -n $kde_deb ]]; then
+  # apt resolves its dependencies (Qt, KDE Frameworks) from the archive,
+  # with Qt's qmake to ask Qt where it looks.
+  cp "$kde_deb" "$system/tmp/kde.deb"
+  { timeout 300 chroot "$system" apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive timeout 900 chroot "$system" apt-get install -y -q \
+      --no-install-recommends /tmp/kde.deb qt5-qmake-bin; } >"$system.log" 2>&1 ||
+    fail "apt-get install of the KDE package: $(tail -5 "$system.log")"
+  rm -f "$system.log"
+  qt_plugins=$(chroot "$system" /usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS) ||
+    fail "qmake in the installed system"
+  plugin=$(dpkg-deb -c "$kde_deb" | awk '$NF ~ /\.so$/ {print substr($NF, 2)}')
+  [[ $plugin == "$qt_plugins/kf5/thumbcreator/vfkthumb.so" ||
+    $plugin == "$qt_plugins/kf6/thumbcreator/vfkthumb.so" ]] ||
+    fail "the KDE plugin $plugin is not under Qt's plugin folder $qt_plugins"
+  missing=$(chroot "$system" ldd "$plugin" | grep 'not found' || true)
+  [[ -z $missing ]] || fail "the KDE plugin's libraries are missing: $missing"
+  chroot "$system" dpkg --purge vfkthumb-kde || fail "dpkg --purge vfkthumb-kde"
+  [[ ! -e $system$plugin ]] || fail "$plugin is left after dpkg --purge"
+fi
 
 chroot "$system" dpkg --purge vfkthumb || fail "dpkg --purge"
 while read -r file; do

@@ -32,7 +32,7 @@ class BatchState {
     const std::lock_guard lock(mutex_);
     ClearBar();
     switch (result.outcome) {
-      case Outcome::kWritten:
+      case Outcome::kDone:
         ++summary_.written;
         break;
       case Outcome::kNoThumbnail:

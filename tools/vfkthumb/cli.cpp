@@ -87,7 +87,7 @@ int RunVfkthumb(const std::vector<std::string>& args, std::ostream& out, std::os
           : ThumbnailFile(options->inputs.front(), *options->output, *format, options->size);
   if (!result.message.empty()) err << "vfkthumb: " << result.message << '\n';
   switch (result.outcome) {
-    case Outcome::kWritten:
+    case Outcome::kDone:
       return kExitWritten;
     case Outcome::kNoThumbnail:
       return kExitNoThumbnail;

@@ -1,11 +1,10 @@
 // The Linux desktop's view: the thumbnailer entry the desktop would use for
 // each MIME type, the program it runs, the MIME database's name for a sample
-// of each format, and a sample thumbnail.
+// of each format, a sample thumbnail, and KDE's plugin (doctor_kde.h).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -15,6 +14,8 @@
 
 #include "doctor.h"
 #include "doctor_findings.h"
+#include "doctor_kde.h"
+#include "environment.h"
 #include "program_output.h"
 #include "thumbnail_job.h"
 #include "thumbnailer_entry.h"
@@ -30,11 +31,6 @@ struct Format {
 };
 constexpr Format kFormats[] = {{"application/x-vfk", "sample.vfk"},
                                {"application/x-vfq", "sample.vfq"}};
-
-std::string Environment(const char* name, const std::string& otherwise) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : otherwise;
-}
 
 // Where the desktop looks for thumbnailers, in the order it looks:
 // XDG_DATA_HOME, then XDG_DATA_DIRS.
@@ -133,7 +129,7 @@ void CheckSample(Findings& findings, const Format& format) {
   const JobResult result =
       ThumbnailFile(sample, fs::path(folder) / "sample.png", PictureFormat::kPng, 128);
   fs::remove_all(folder, error);
-  if (result.outcome == Outcome::kWritten)
+  if (result.outcome == Outcome::kDone)
     findings.Ok("a 128 x 128 thumbnail of " + name + " was made");
   else
     findings.Problem("no thumbnail of " + name + ": " + result.message);
@@ -147,6 +143,7 @@ int RunDoctor(std::ostream& out) {
   const std::vector<ThumbnailerEntry> entries = Entries(dirs);
   for (const Format& format : kFormats) CheckEntry(findings, format.mimeType, entries, dirs);
   for (const Format& format : kFormats) CheckSample(findings, format);
+  CheckKde(findings);
   return findings.ExitStatus();
 }
 

@@ -42,19 +42,26 @@ JobResult Write(const std::filesystem::path& output, PictureFormat format,
   std::string writeError;
   if (!WritePicture(output, format, picture, picture.Width(), stored, writeError))
     return {Outcome::kError, DisplayName(output) + ": cannot write: " + writeError};
-  return {Outcome::kWritten, {}};
+  return {Outcome::kDone, {}};
+}
+
+JobResult Compose(const std::filesystem::path& input, std::int32_t side, oxan::CImage32& square,
+                  StoredSize& stored) {
+  ComRef<IStream> stream;
+  Loader loader = nullptr;
+  if (auto failed = OpenDocument(input, stream, loader)) return *failed;
+  if (!ComposeThumbnail(loader, stream.Get(), static_cast<std::uint32_t>(side), square, &stored))
+    return NoThumbnail(input);
+  if (square.Width() != side) return {Outcome::kError, DisplayName(input) + ": out of memory"};
+  return {Outcome::kDone, {}};
 }
 
 JobResult Run(const std::filesystem::path& input, const std::filesystem::path& output,
               PictureFormat format, std::int32_t side) {
-  ComRef<IStream> stream;
-  Loader loader = nullptr;
-  if (auto failed = OpenDocument(input, stream, loader)) return *failed;
   oxan::CImage32 square;
   StoredSize stored;
-  if (!ComposeThumbnail(loader, stream.Get(), static_cast<std::uint32_t>(side), square, &stored))
-    return NoThumbnail(input);
-  if (square.Width() != side) return {Outcome::kError, DisplayName(input) + ": out of memory"};
+  if (JobResult composed = Compose(input, side, square, stored); composed.outcome != Outcome::kDone)
+    return composed;
   return Write(output, format, square, stored);
 }
 
@@ -95,6 +102,11 @@ JobResult GuardedJob(const std::filesystem::path& input,
 JobResult ThumbnailFile(const std::filesystem::path& input, const std::filesystem::path& output,
                         PictureFormat format, std::int32_t side) {
   return GuardedJob(input, [&] { return Run(input, output, format, side); });
+}
+
+JobResult ThumbnailPicture(const std::filesystem::path& input, std::int32_t side,
+                           oxan::CImage32& square, StoredSize& stored) noexcept {
+  return GuardedJob(input, [&] { return Compose(input, side, square, stored); });
 }
 
 JobResult PreviewFile(const std::filesystem::path& input, const std::filesystem::path& output,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "image/image32.h"
 #include "options.h"
 #include "picture_files.h"
 
@@ -16,7 +17,7 @@ namespace vfkthumb {
 // A path as UTF-8 text, for messages.
 std::string DisplayName(const std::filesystem::path& path);
 
-enum class Outcome { kWritten, kNoThumbnail, kError };
+enum class Outcome { kDone, kNoThumbnail, kError };
 
 struct JobResult {
   Outcome outcome;
@@ -30,6 +31,12 @@ JobResult GuardedJob(const std::filesystem::path& input,
 
 JobResult ThumbnailFile(const std::filesystem::path& input, const std::filesystem::path& output,
                         PictureFormat format, std::int32_t side);
+
+// The side × side square ThumbnailFile writes, composed into `square`
+// (kDone), or the outcome ThumbnailFile gives instead; for callers that
+// keep the picture in memory.
+JobResult ThumbnailPicture(const std::filesystem::path& input, std::int32_t side,
+                           oxan::CImage32& square, StoredSize& stored) noexcept;
 
 // What the preview pane would show in a box of this size over this
 // background colour, written as a PNG.

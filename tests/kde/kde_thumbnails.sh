@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# KDE's thumbnails of every example, through KDE's own machinery: the build
+# installed into a private root (DESTDIR), the plugin found there through
+# QT_PLUGIN_PATH and the MIME types through XDG_DATA_DIRS, a private HOME
+# with an empty thumbnail cache, KIO::PreviewJob with every installed plugin
+# enabled (as Dolphin does) under the offscreen platform. At 128, 256 and
+# 512 each example's cached PNG has exactly `vfkthumb --size N`'s pixels,
+# and the delivered picture the same after premultiplied alpha (a QPixmap
+# keeps it so); documents without a picture, damaged or hostile, get none;
+# the plugin loaded as the worker loads it keeps its memory flat over
+# 10,000 requests; vfkthumb doctor finds the plugin and reads the user's
+# preview settings.
+#   kde_thumbnails.sh LINUX_BUILD KDE_PREVIEW_JOB
+set -euo pipefail
+build=$(cd "$1" && pwd)
+job=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null
+plugin=$(find "$work/root" -path '*/kf[56]/thumbcreator/vfkthumb.so' | head -1)
+[[ -n $plugin ]] || { echo "FAIL: no plugin installed under $work/root" >&2; exit 1; }
+update-mime-database "$work/root/usr/share/mime" >/dev/null 2>&1
+export QT_PLUGIN_PATH=${plugin%/kf[56]/thumbcreator/vfkthumb.so}
+export XDG_DATA_DIRS=$work/root/usr/share:/usr/share
+export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config
+export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+examples=("$build"/examples/*.vfk "$build"/examples/*.vfq)
+# The cache folder of each size, as the freedesktop thumbnail cache names them.
+declare -A cache=([128]=normal [256]=large [512]=x-large)
+for size in 128 256 512; do
+  out=$work/out-$size
+  mkdir -p "$out"
+  refused=$(timeout 300 "$job" preview "$size" "$out" "${examples[@]}" 2>"$work/job.log") ||
+    fail "size $size: the preview job failed: $(tail -5 "$work/job.log")"
+  [[ -z $refused ]] || fail "size $size: refused: $refused"
+  for example in "${examples[@]}"; do
+    name=$(basename "$example")
+    want=$work/want-$size-$name.png
+    "$build/vfkthumb" --size "$size" "$example" "$want" || fail "vfkthumb $name at $size"
+    uri=$(python3 -c 'import pathlib, sys, urllib.parse
+print("file://" + urllib.parse.quote(str(pathlib.Path(sys.argv[1]).resolve())))' "$example")
+    cached=$XDG_CACHE_HOME/thumbnails/${cache[$size]}/$(printf '%s' "$uri" | md5sum | cut -d' ' -f1).png
+    if [[ ! -f $cached ]]; then
+      fail "$name at $size: not cached ($cached)"
+    else
+      "$job" compare "$cached" "$want" || fail "$name at $size: the cached picture"
+    fi
+    if [[ ! -f $out/$name.png ]]; then
+      fail "$name at $size: no picture delivered"
+    else
+      "$job" compare --premultiplied "$out/$name.png" "$want" ||
+        fail "$name at $size: the delivered picture"
+    fi
+  done
+done
+
+# Documents without a thumbnail: the fault documents that have none.
+none=("$build"/regressions/*.none.*)
+if [[ -f ${none[0]} ]]; then
+  out=$work/out-none
+  mkdir -p "$out"
+  refused=$(timeout 300 "$job" preview 256 "$out" "${none[@]}" 2>"$work/job.log") ||
+    fail "the preview job on damaged documents failed: $(tail -5 "$work/job.log")"
+  for document in "${none[@]}"; do
+    [[ ! -e $out/$(basename "$document").png ]] || fail "$(basename "$document"): a thumbnail"
+  done
+else
+  fail "no fault documents in $build/regressions"
+fi
+
+# vfkthumb doctor's KDE lines: the plugin where the worker looks, and the
+# user's preview settings (never saved, leaving it out, ticking it).
+doctor_kde() { "$build/vfkthumb" doctor 2>&1 | grep '  KDE: ' || true; }
+lines=$(doctor_kde)
+[[ $lines == *"ok       KDE: the plugin $plugin is where"* ]] ||
+  fail "doctor does not find the installed plugin: $lines"
+[[ $lines == *"ok       KDE: preview settings never saved"* ]] || fail "doctor, no settings: $lines"
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[PreviewSettings]\nPlugins=imagethumbnail,jpegthumbnail\n' >"$XDG_CONFIG_HOME/kdeglobals"
+lines=$(doctor_kde)
+[[ $lines == *"PROBLEM  KDE: the preview settings in"*"leave the plugin out"* ]] ||
+  fail "doctor, the plugin left out: $lines"
+printf '[General]\nX=1\n[PreviewSettings]\nPlugins=imagethumbnail,vfkthumb\n' \
+  >"$XDG_CONFIG_HOME/kdeglobals"
+lines=$(doctor_kde)
+[[ $lines == *"ok       KDE: the preview settings in"*"use the plugin"* ]] ||
+  fail "doctor, the plugin ticked: $lines"
+rm "$XDG_CONFIG_HOME/kdeglobals"
+# Without the private root, only this machine's own Qt folder is searched
+# (where the plugin is not, unless installed here).
+lines=$(QT_PLUGIN_PATH=$work/empty doctor_kde)
+[[ $lines == *"PROBLEM  KDE: no vfkthumb plugin in kf"?"/thumbcreator"*"install vfkthumb-kde"* ||
+  $lines == *"ok       KDE: the plugin /usr/"* ]] || fail "doctor, no plugin: $lines"
+
+# A long-lived worker's memory stays flat over 10,000 requests, pictures
+# and damaged documents alike.
+report=$("$job" requests 10000 256 "${examples[@]}" "${none[@]}" 2>&1) ||
+  fail "memory over 10,000 requests: $report"
+echo "$report"
+
+if ((failures > 0)); then
+  echo "kde_thumbnails: $failures failures" >&2
+  exit 1
+fi
+echo "kde_thumbnails: ${#examples[@]} examples at 128, 256 and 512 as vfkthumb makes them;" \
+  "${#none[@]} damaged documents without"

@@ -1,0 +1,114 @@
+#include "doctor_kde.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "environment.h"
+
+namespace vfkthumb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plugin's id: its file's name without ".so", as the preview settings
+// list it.
+constexpr char kPluginId[] = "vfkthumb";
+
+// Qt's plugin folders in the order Qt searches them.
+std::vector<fs::path> QtPluginDirs() {
+  std::vector<fs::path> dirs;
+  std::istringstream path(Environment("QT_PLUGIN_PATH"));
+  for (std::string dir; std::getline(path, dir, ':');)
+    if (!dir.empty()) dirs.emplace_back(dir);
+#ifdef VFK_QT_PLUGIN_DIR
+  dirs.emplace_back(VFK_QT_PLUGIN_DIR);
+#endif
+  return dirs;
+}
+
+// The first `relative` file under one of `dirs`.
+std::optional<fs::path> FindUnder(const std::vector<fs::path>& dirs, const std::string& relative) {
+  for (const fs::path& dir : dirs) {
+    std::error_code error;
+    if (fs::is_regular_file(dir / relative, error)) return dir / relative;
+  }
+  return std::nullopt;
+}
+
+std::string Joined(const std::vector<fs::path>& dirs) {
+  std::string text;
+  for (const fs::path& dir : dirs) text += (text.empty() ? "" : ", ") + dir.string();
+  return text.empty() ? "none known" : text;
+}
+
+// The user's kdeglobals, where Dolphin saves its preview settings.
+fs::path KdeGlobals() {
+  return fs::path(Environment("XDG_CONFIG_HOME", Environment("HOME") + "/.config")) / "kdeglobals";
+}
+
+// [PreviewSettings] Plugins of `file`: the ids of the thumbnail plugins the
+// user ticked, comma-separated; nullopt when never saved (all are used).
+std::optional<std::string> PreviewPlugins(const fs::path& file) {
+  std::ifstream in(file);
+  bool inGroup = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with('[')) {
+      inGroup = line.starts_with("[PreviewSettings]");
+    } else if (inGroup && line.starts_with("Plugins")) {
+      const std::size_t equals = line.find('=');
+      // "Plugins=…" or "Plugins[$e]=…"; not "PluginsX=…".
+      if (equals == 7 || (equals != std::string::npos && line[7] == '['))
+        return line.substr(equals + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+bool Lists(const std::string& list, const std::string& id) {
+  std::istringstream items(list);
+  for (std::string item; std::getline(items, item, ',');)
+    if (item == id) return true;
+  return false;
+}
+
+}  // namespace
+
+void CheckKde(Findings& findings) {
+  const std::vector<fs::path> dirs = QtPluginDirs();
+  std::optional<fs::path> worker = FindUnder(dirs, "kf6/kio/thumbnail.so");
+  if (!worker) worker = FindUnder(dirs, "kf5/kio/thumbnail.so");
+  if (!worker) {
+    findings.Ok("KDE: its thumbnail worker (kio-extras) is not installed here (searched " +
+                Joined(dirs) + ")");
+    return;
+  }
+  const std::string frameworks = worker->parent_path().parent_path().filename().string();
+  const auto plugin =
+      FindUnder(dirs, frameworks + "/thumbcreator/" + std::string(kPluginId) + ".so");
+  if (!plugin) {
+    findings.Problem("KDE: no vfkthumb plugin in " + frameworks +
+                     "/thumbcreator under Qt's plugin folders (" + Joined(dirs) +
+                     "): install vfkthumb-kde");
+    return;
+  }
+  findings.Ok("KDE: the plugin " + plugin->string() + " is where KDE's thumbnail worker looks");
+  const fs::path settings = KdeGlobals();
+  const std::optional<std::string> ticked = PreviewPlugins(settings);
+  if (!ticked) {
+    findings.Ok("KDE: preview settings never saved (" + settings.string() +
+                "), so every plugin is used");
+  } else if (Lists(*ticked, kPluginId)) {
+    findings.Ok("KDE: the preview settings in " + settings.string() + " use the plugin");
+  } else {
+    findings.Problem("KDE: the preview settings in " + settings.string() +
+                     " leave the plugin out: tick \"Raster documents (.vfk, .vfq)\" in "
+                     "Dolphin's preview settings (Configure Dolphin, Previews)");
+  }
+}
+
+}  // namespace vfkthumb
