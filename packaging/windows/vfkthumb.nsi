@@ -157,19 +157,24 @@ FunctionEnd
 !macroend
 
 ; The uninstaller's $INSTDIR is its own folder: the install it removes,
-; whatever the command line says and wherever MULTIUSER_UNINIT looks.
+; whatever the command line says and wherever MULTIUSER_UNINIT looks. A
+; machine-wide install's uninstaller elevates before MULTIUSER_UNINIT,
+; which would refuse its /AllUsers without administrator rights.
 Function un.onInit
   !insertmacro NativeRegView
   StrCpy $0 $INSTDIR
-  !insertmacro MULTIUSER_UNINIT
-  StrCpy $INSTDIR $0
   !insertmacro ScopeOf $0
-  ${If} $R3 == AllUsers
+  StrCpy $1 $R3
+  ${If} $1 == AllUsers
     !insertmacro ElevateForAllUsers \
       "vfkthumb is installed for all users in $0: run its uninstaller as an administrator to remove it." \
       "/AllUsers _?=$0" InstallLocation "$R9 != $0"
+  ${EndIf}
+  !insertmacro MULTIUSER_UNINIT
+  StrCpy $INSTDIR $0
+  ${If} $1 == AllUsers
     Call un.MultiUser.InstallMode.AllUsers
-  ${ElseIf} $R3 == CurrentUser
+  ${ElseIf} $1 == CurrentUser
     Call un.MultiUser.InstallMode.CurrentUser
   ${EndIf}
   StrCpy $INSTDIR $0
