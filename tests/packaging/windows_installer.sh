@@ -267,17 +267,22 @@ expect_logon_sweep() {
     fail "$1: a per-user file is left for a restart that cannot remove it: '$pending'"
   [[ -n $(value "$runonce" 'vfkthumb leftovers') ]] || fail "$1: no sweep at the next logon"
 }
-# The next logon: Windows deletes the RunOnce entry and runs its command
-# (here from a batch file, which hands the rest of the line to cmd /c as
-# the entry's command line does).
+# run_command_line COMMAND: a command line stored in the registry, run as
+# Windows runs it (here from a batch file, which hands a quoted
+# "cmd.exe /c …" line to cmd as its own command line does).
+run_command_line() {
+  printf '%s\r\n' "$1" >"$VFK_WINEPREFIX/drive_c/command.bat"
+  local status=0
+  run cmd /c 'C:\command.bat' || status=$?
+  rm -f "$VFK_WINEPREFIX/drive_c/command.bat"
+  return $status
+}
+# The next logon: Windows deletes the RunOnce entry and runs its command.
 logon() {
   local command
   command=$(value "$runonce" 'vfkthumb leftovers')
   "$wine" reg delete "$runonce" /v 'vfkthumb leftovers' /f >/dev/null 2>&1 || true
-  [[ -n $command ]] || return 0
-  printf '%s\r\n' "$command" >"$VFK_WINEPREFIX/drive_c/logon.bat"
-  run cmd /c 'C:\logon.bat' || true
-  rm -f "$VFK_WINEPREFIX/drive_c/logon.bat"
+  [[ -z $command ]] || run_command_line "$command" || true
 }
 
 # Upgraded while the DLL is held: the old one is moved aside, and the next
@@ -346,10 +351,8 @@ check_removed "$userdir" "$work/before.reg"
 
 # quiet_uninstall: the "Installed apps" entry's quiet uninstall.
 quiet_uninstall() {
-  local entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\vfkthumb' command
-  command=$(value "$entry" QuietUninstallString)
-  printf '%s\r\n' "$command" >"$VFK_WINEPREFIX/drive_c/uninstall.bat"
-  run cmd /c 'C:\uninstall.bat'
+  run_command_line "$(value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\vfkthumb' \
+    QuietUninstallString)"
 }
 dir="$VFK_WINEPREFIX/drive_c/Program Files/vfkthumb"
 classes='HKLM\Software\Classes'
