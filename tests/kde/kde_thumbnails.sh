@@ -78,23 +78,52 @@ else
 fi
 
 # vfkthumb doctor's KDE lines: the plugin where the worker looks, and the
-# user's preview settings (never saved, leaving it out, ticking it).
+# preview settings as each program reads them: Dolphin from dolphinrc, else
+# kdeglobals; KDE's file dialogs from kdeglobals; the user's files before
+# the system's (XDG_CONFIG_DIRS).
 doctor_kde() { "$build/vfkthumb" doctor 2>&1 | grep '  KDE: ' || true; }
 lines=$(doctor_kde)
 [[ $lines == *"ok       KDE: the plugin $plugin is where"* ]] ||
   fail "doctor does not find the installed plugin: $lines"
-[[ $lines == *"ok       KDE: preview settings never saved"* ]] || fail "doctor, no settings: $lines"
-mkdir -p "$XDG_CONFIG_HOME"
-printf '[PreviewSettings]\nPlugins=imagethumbnail,jpegthumbnail\n' >"$XDG_CONFIG_HOME/kdeglobals"
-lines=$(doctor_kde)
-[[ $lines == *"PROBLEM  KDE: the preview settings in"*"leave the plugin out"* ]] ||
-  fail "doctor, the plugin left out: $lines"
-printf '[General]\nX=1\n[PreviewSettings]\nPlugins=imagethumbnail,vfkthumb\n' \
-  >"$XDG_CONFIG_HOME/kdeglobals"
-lines=$(doctor_kde)
-[[ $lines == *"ok       KDE: the preview settings in"*"use the plugin"* ]] ||
-  fail "doctor, the plugin ticked: $lines"
-rm "$XDG_CONFIG_HOME/kdeglobals"
+user=$XDG_CONFIG_HOME
+system=$work/system-config
+mkdir -p "$user" "$system"
+# settings FILE=PLUGINS...: only those settings files, each with its
+# [PreviewSettings] Plugins (after another group, as KDE writes them).
+settings() {
+  rm -f "$user"/{dolphinrc,kdeglobals} "$system"/kdeglobals
+  local file
+  for file in "$@"; do
+    printf '[General]\nX=1\n[PreviewSettings]\nPlugins=%s\n' "${file#*=}" >"${file%%=*}"
+  done
+}
+# said WANT...: the doctor's lines hold each WANT.
+said() {
+  local want
+  lines=$(XDG_CONFIG_DIRS=$system doctor_kde)
+  for want in "$@"; do
+    [[ $lines == *"$want"* ]] || fail "doctor: no \"$want\" in: $lines"
+  done
+}
+dolphin='KDE: Dolphin: ' dialogs="KDE: KDE's file dialogs: "
+settings
+said "ok       ${dolphin}preview settings never saved" "ok       ${dialogs}preview settings never saved"
+settings "$user/dolphinrc=imagethumbnail"
+said "PROBLEM  ${dolphin}the preview settings in $user/dolphinrc leave the plugin out" \
+  "ok       ${dialogs}preview settings never saved"
+settings "$user/dolphinrc=imagethumbnail,vfkthumb" "$user/kdeglobals=imagethumbnail"
+said "ok       ${dolphin}the preview settings in $user/dolphinrc use the plugin" \
+  "PROBLEM  ${dialogs}the preview settings in $user/kdeglobals leave the plugin out"
+settings "$user/kdeglobals=imagethumbnail,jpegthumbnail"
+said "PROBLEM  ${dolphin}the preview settings in $user/kdeglobals leave the plugin out" \
+  "PROBLEM  ${dialogs}the preview settings in $user/kdeglobals leave the plugin out"
+settings "$system/kdeglobals=vfkthumb"
+said "ok       ${dolphin}the preview settings in $system/kdeglobals use the plugin" \
+  "ok       ${dialogs}the preview settings in $system/kdeglobals use the plugin"
+settings "$user/kdeglobals=vfkthumb" "$system/kdeglobals=imagethumbnail"
+said "ok       ${dolphin}the preview settings in $user/kdeglobals use the plugin" \
+  "ok       ${dialogs}the preview settings in $user/kdeglobals use the plugin"
+settings
 # Without the private root, only this machine's own Qt folder is searched
 # (where the plugin is not, unless installed here).
 lines=$(QT_PLUGIN_PATH=$work/empty doctor_kde)
@@ -102,10 +131,26 @@ lines=$(QT_PLUGIN_PATH=$work/empty doctor_kde)
   $lines == *"ok       KDE: the plugin /usr/"* ]] || fail "doctor, no plugin: $lines"
 
 # A long-lived worker's memory stays flat over 10,000 requests, pictures
-# and damaged documents alike.
+# and damaged documents alike, asked in turn: each example gives its picture.
 report=$("$job" requests 10000 256 "${examples[@]}" "${none[@]}" 2>&1) ||
   fail "memory over 10,000 requests: $report"
 echo "$report"
+documents=$((${#examples[@]} + ${#none[@]}))
+pictures=$((10000 / documents * ${#examples[@]} + (10000 % documents < ${#examples[@]} ?
+  10000 % documents : ${#examples[@]})))
+[[ $report == "10000 requests, $pictures pictures:"* ]] ||
+  fail "over 10,000 requests, not the $pictures pictures of the examples: $report"
+
+# A request above the command line's largest side (KIO's size is a hint,
+# with the screen's pixel ratio in it) gets the largest picture.
+report=$("$job" requests 10 6000 "${examples[0]}" 2>&1) || fail "a request at 6000: $report"
+[[ $report == "10 requests, 10 pictures:"* ]] || fail "a request at 6000: $report"
+
+# The worker loads other plugins beside ours: only Qt's plugin entry points
+# are exported.
+exported=$(nm -D --defined-only "$plugin" | awk '$3 !~ /^(__bss_start|_edata|_end)$/ {print $3}')
+[[ $exported == $'qt_plugin_instance\nqt_plugin_query_metadata'* && $(wc -l <<<"$exported") -le 3 ]] ||
+  fail "the plugin exports more than Qt's entry points: $exported"
 
 if ((failures > 0)); then
   echo "kde_thumbnails: $failures failures" >&2

@@ -46,10 +46,31 @@ std::string Joined(const std::vector<fs::path>& dirs) {
   return text.empty() ? "none known" : text;
 }
 
-// The user's kdeglobals, where Dolphin saves its preview settings.
-fs::path KdeGlobals() {
-  return fs::path(Environment("XDG_CONFIG_HOME", Environment("HOME") + "/.config")) / "kdeglobals";
+// KDE's settings folders, the user's first, as KConfig searches them.
+std::vector<fs::path> ConfigDirs() {
+  std::vector<fs::path> dirs = {Environment("XDG_CONFIG_HOME", Environment("HOME") + "/.config")};
+  std::istringstream system(Environment("XDG_CONFIG_DIRS", "/etc/xdg"));
+  for (std::string dir; std::getline(system, dir, ':');)
+    if (!dir.empty()) dirs.emplace_back(dir);
+  return dirs;
 }
+
+// A program's view of the preview settings: the files KConfig reads them
+// from, the one that wins first. Dolphin saves them in dolphinrc, which
+// falls back to kdeglobals; KDE's file dialogs read kdeglobals.
+struct PreviewReader {
+  const char* name;
+  std::vector<const char*> files;
+  const char* remedy;
+};
+
+const PreviewReader kPreviewReaders[] = {
+    {"Dolphin",
+     {"dolphinrc", "kdeglobals"},
+     "tick \"Raster documents (.vfk, .vfq)\" in Dolphin's preview settings (Configure Dolphin, "
+     "Previews)"},
+    {"KDE's file dialogs", {"kdeglobals"}, "add vfkthumb to [PreviewSettings] Plugins there"},
+};
 
 // [PreviewSettings] Plugins of `file`: the ids of the thumbnail plugins the
 // user ticked, comma-separated; nullopt when never saved (all are used).
@@ -97,17 +118,30 @@ void CheckKde(Findings& findings) {
     return;
   }
   findings.Ok("KDE: the plugin " + plugin->string() + " is where KDE's thumbnail worker looks");
-  const fs::path settings = KdeGlobals();
-  const std::optional<std::string> ticked = PreviewPlugins(settings);
-  if (!ticked) {
-    findings.Ok("KDE: preview settings never saved (" + settings.string() +
-                "), so every plugin is used");
-  } else if (Lists(*ticked, kPluginId)) {
-    findings.Ok("KDE: the preview settings in " + settings.string() + " use the plugin");
-  } else {
-    findings.Problem("KDE: the preview settings in " + settings.string() +
-                     " leave the plugin out: tick \"Raster documents (.vfk, .vfq)\" in "
-                     "Dolphin's preview settings (Configure Dolphin, Previews)");
+  const std::vector<fs::path> configDirs = ConfigDirs();
+  for (const PreviewReader& reader : kPreviewReaders) {
+    std::optional<std::string> ticked;
+    fs::path settings;
+    for (const char* file : reader.files) {
+      for (const fs::path& dir : configDirs) {
+        ticked = PreviewPlugins(dir / file);
+        if (ticked) {
+          settings = dir / file;
+          break;
+        }
+      }
+      if (ticked) break;
+    }
+    const std::string who = std::string("KDE: ") + reader.name + ": ";
+    if (!ticked) {
+      findings.Ok(who + "preview settings never saved (" + std::string(reader.files.front()) +
+                  " in " + configDirs.front().string() + "), so every plugin is used");
+    } else if (Lists(*ticked, kPluginId)) {
+      findings.Ok(who + "the preview settings in " + settings.string() + " use the plugin");
+    } else {
+      findings.Problem(who + "the preview settings in " + settings.string() +
+                       " leave the plugin out: " + reader.remedy);
+    }
   }
 }
 
