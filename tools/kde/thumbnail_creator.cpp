@@ -31,11 +31,12 @@ class VfkThumbnailCreator final : public KIO::ThumbnailCreator {
 
   KIO::ThumbnailResult create(const KIO::ThumbnailRequest& request) override {
     const QUrl url = request.url();
-    // The square's side: the larger of the asked sides, within what the
-    // command line accepts.
-    const int side = std::max(request.targetSize().width(), request.targetSize().height());
-    if (!url.isLocalFile() || side < 1 || side > vfkthumb::kMaxSize)
-      return KIO::ThumbnailResult::fail();
+    // The square's side: the larger of the asked sides (a hint that already
+    // holds the device pixel ratio), cut to the largest the command line
+    // makes.
+    const int side = std::min(
+        std::max(request.targetSize().width(), request.targetSize().height()), vfkthumb::kMaxSize);
+    if (!url.isLocalFile() || side < 1) return KIO::ThumbnailResult::fail();
     const std::filesystem::path input(QFile::encodeName(url.toLocalFile()).toStdString());
 
     oxan::CImage32 square;
