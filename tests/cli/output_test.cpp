@@ -1,8 +1,7 @@
 // Where the command's picture goes: into an empty file a thumbnail service
 // made and reads back through its own handle, over an earlier output only
 // once whole (keeping its permissions, through symbolic links), under names
-// as long as the file system takes, and nothing left behind when the
-// process is stopped by a signal part way.
+// as long as the file system takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +21,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <thread>
 #endif
 
 namespace {
@@ -37,18 +31,6 @@ namespace fs = std::filesystem;
 
 class OutputFile : public vfktest::VfkthumbCommand {
  protected:
-  Bytes Read(const fs::path& path) const {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  // The folder's names, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   // The PNG the command writes for doc.vfk at 8 where nothing was before.
   Bytes FreshPicture() {
     const std::string input = WriteFile("doc.vfk", RedBlueDocument());
@@ -143,46 +125,6 @@ TEST_F(OutputFile, ReplacesKeepingPermissionsAndSymbolicLinks) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"dangling.png", "doc.vfk", "link.png",
                                                "linked.png", "other-name.png", "private.png",
                                                "real"}));
-}
-
-// SIGINT, SIGTERM or SIGHUP while a large picture (a 1024 × 1024 picture in
-// an 8192 × 8192 preview box, about 2 s here) is made and written: the
-// process ends with the signal, and the folder holds what it held before,
-// or the whole new output if the run ended first.
-TEST_F(OutputFile, LeavesNothingBehindWhenStoppedBySignal) {
-  const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
-  const std::string input =
-      WriteFile("large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
-  const Bytes earlier(100, 'x');
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const bool replacing : {false, true}) {
-      for (const int milliseconds : {100, 400, 900}) {
-        SCOPED_TRACE(std::string(strsignal(signal)) + (replacing ? ", replacing" : ", new") +
-                     " after " + std::to_string(milliseconds) + " ms");
-        if (replacing) WriteFile("out.png", earlier);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          execl(VFK_VFKTHUMB_PROGRAM, "vfkthumb", "--box", "8192x8192", input.c_str(),
-                Path("out.png").c_str(), static_cast<char*>(nullptr));
-          _exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << status;
-        std::vector<std::string> expected = {"large.vfk"};
-        if (replacing || finished) expected.push_back("out.png");
-        EXPECT_EQ(Names(), expected);
-        if (replacing && !finished) {
-          EXPECT_EQ(Read(FilePath("out.png")), earlier);
-        }
-        fs::remove(FilePath("out.png"));
-      }
-    }
-  }
 }
 #endif
 

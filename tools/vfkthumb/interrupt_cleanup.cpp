@@ -1,82 +1,121 @@
 #include "interrupt_cleanup.h"
 
-#include <array>
-#include <atomic>
+#include <fcntl.h>
+
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
 namespace vfkthumb {
 namespace {
 
-using NameChar = std::filesystem::path::value_type;
+std::mutex cleanupLock;
+std::list<PendingCleanup::Target> held;  // under cleanupLock
 
-// A name too long for a slot is not held (the file system would refuse it
-// anyway: 4096 is Linux's PATH_MAX, and Windows' long paths stop at 32767
-// characters, which no output here reaches).
-constexpr std::size_t kMaxNameLength = 4096;
-
-enum SlotState : int { kFree, kFilling, kHeld };
-
-struct Slot {
-  std::atomic<int> state{kFree};
-  NameChar name[kMaxNameLength + 1];
-};
-
-std::array<Slot, kMaxPendingNames> slots;
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void RemoveName(const NameChar* name) {
+// Empties a file written in place. Its descriptor is first pointed at the
+// null device, so that a write the job is making does not grow it again.
+void EmptyInPlace(int descriptor) {
 #ifdef _WIN32
-  _wunlink(name);
+  const int file = _dup(descriptor);
+  const int nothing = _open("NUL", _O_WRONLY);
+  if (nothing >= 0) _dup2(nothing, descriptor);
+  _chsize_s(file >= 0 ? file : descriptor, 0);
 #else
-  unlink(name);
+  const int file = dup(descriptor);
+  const int nothing = open("/dev/null", O_WRONLY);
+  if (nothing >= 0) dup2(nothing, descriptor);
+  if (ftruncate(file >= 0 ? file : descriptor, 0) != 0) {
+    // Nothing more can be done for a file that will not shrink.
+  }
 #endif
 }
 
-extern "C" void OnInterrupt(int signal) {
-  for (Slot& slot : slots)
-    if (slot.state.load(std::memory_order_acquire) == kHeld) RemoveName(slot.name);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+// Undoes everything held; called with cleanupLock held.
+void UndoHeld() {
+  for (const PendingCleanup::Target& target : held) {
+    if (const auto* name = std::get_if<std::filesystem::path>(&target)) {
+      std::error_code ignored;
+      std::filesystem::remove(*name, ignored);
+    } else {
+      EmptyInPlace(std::get<int>(target));
+    }
+  }
 }
+
+#ifdef _WIN32
+
+// Runs on a thread of the system's; the lock stays taken, so no job makes
+// or renames a file before the default handler ends the process.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  cleanupLock.lock();
+  UndoHeld();
+  return FALSE;
+}
+
+#else
+
+sigset_t startMask;
+
+[[noreturn]] void TakeSignals(sigset_t signals) {
+  int signal = 0;
+  while (sigwait(&signals, &signal) != 0) {
+  }
+  cleanupLock.lock();  // for good
+  UndoHeld();
+  std::signal(signal, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+  _exit(128 + signal);  // not reached: the default action ends the process
+}
+
+#endif
 
 }  // namespace
 
 void InstallInterruptCleanup() {
 #ifdef _WIN32
-  const int signals[] = {SIGINT, SIGTERM, SIGBREAK};
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-#endif
-  // A signal the caller ignores (nohup) stays ignored.
-  for (const int signal : signals)
-    if (std::signal(signal, OnInterrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
-}
-
-PendingName::PendingName(const std::filesystem::path& path) {
-  const auto& name = path.native();
-  if (name.size() > kMaxNameLength) return;
-  for (std::size_t i = 0; i < kMaxPendingNames; ++i) {
-    int expected = kFree;
-    if (!slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
-      continue;
-    std::memcpy(slots[i].name, name.c_str(), (name.size() + 1) * sizeof(NameChar));
-    slots[i].state.store(kHeld, std::memory_order_release);
-    slot_ = i;
-    return;
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current{};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+      sigaddset(&signals, signal);
   }
+  pthread_sigmask(SIG_BLOCK, &signals, &startMask);
+  std::thread(TakeSignals, signals).detach();
+#endif
 }
 
-void PendingName::Release() {
-  if (slot_ == kMaxPendingNames) return;
-  slots[slot_].state.store(kFree, std::memory_order_release);
-  slot_ = kMaxPendingNames;
+#ifndef _WIN32
+void RestoreSignalsForNewProgram() { sigprocmask(SIG_SETMASK, &startMask, nullptr); }
+#endif
+
+std::unique_lock<std::mutex> LockInterruptCleanup() { return std::unique_lock(cleanupLock); }
+
+PendingCleanup::PendingCleanup(const std::unique_lock<std::mutex>&, Target target)
+    : entry_(held.insert(held.end(), std::move(target))) {}
+
+PendingCleanup::~PendingCleanup() {
+  if (held_) Release(LockInterruptCleanup());
+}
+
+void PendingCleanup::Release(const std::unique_lock<std::mutex>&) {
+  if (!held_) return;
+  held.erase(entry_);
+  held_ = false;
 }
 
 }  // namespace vfkthumb

@@ -1,37 +1,56 @@
-// Names that must not outlive an interrupted run: a temporary picture file
-// between its creation and its rename over the output. Once
-// InstallInterruptCleanup has run, SIGINT, SIGTERM and SIGHUP (on Windows:
-// Ctrl+C, Ctrl+Break, closing the console) remove every name held by a
-// PendingName, and the process then ends with the signal's own status.
+// What must not outlive an interrupted run: a temporary picture file between
+// its creation and its rename over the output, and part of a picture in a
+// file written in place. Once InstallInterruptCleanup has run, SIGINT,
+// SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break, closing the console)
+// are taken by one thread, which holds the cleanup lock for good, removes
+// every held name, empties every held file, and ends the process with the
+// signal's own status. A signal the caller ignores (nohup) stays ignored.
 //
-// Threads: any thread may hold PendingNames; the handler reads them through
-// lock-free atomics only. At most kMaxPendingNames are held at once (one per
-// batch job); a name beyond that is still removed by its holder, only not by
-// the handler.
+// Threads: a job holds the cleanup lock (LockInterruptCleanup) around each
+// step that changes the file system and what is held together: "make the
+// file + hold it" and "rename or finish it + release it". So the cleanup
+// never sees a file that is not held, nor removes one a job is about to
+// rename. The lock is never held for long: writing happens outside it.
+//
+// POSIX: the three signals are blocked in every thread (install before
+// starting any); RestoreSignalsForNewProgram undoes that in a forked child.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
+#include <list>
+#include <mutex>
+#include <variant>
 
 namespace vfkthumb {
 
-inline constexpr std::size_t kMaxPendingNames = 256;
-
 void InstallInterruptCleanup();
 
-// Holds `path` for the handler from construction until Release or
-// destruction; removes nothing itself.
-class PendingName {
- public:
-  explicit PendingName(const std::filesystem::path& path);
-  ~PendingName() { Release(); }
-  PendingName(const PendingName&) = delete;
-  PendingName& operator=(const PendingName&) = delete;
+std::unique_lock<std::mutex> LockInterruptCleanup();
 
-  void Release();
+#ifndef _WIN32
+// In a child between fork and exec: the signal mask the process started
+// with. Async-signal-safe.
+void RestoreSignalsForNewProgram();
+#endif
+
+// One thing the cleanup undoes: a new file to remove (by name) or a file
+// written in place to empty (by descriptor, which stays open while held).
+// Made and released under the cleanup lock; the destructor releases it
+// (taking the lock) if the holder has not.
+class PendingCleanup {
+ public:
+  using Target = std::variant<std::filesystem::path, int>;
+
+  PendingCleanup(const std::unique_lock<std::mutex>& held, Target target);
+  ~PendingCleanup();
+  PendingCleanup(const PendingCleanup&) = delete;
+  PendingCleanup& operator=(const PendingCleanup&) = delete;
+
+  void Release(const std::unique_lock<std::mutex>& held);
 
  private:
-  std::size_t slot_ = kMaxPendingNames;  // none held
+  std::list<Target>::iterator entry_;
+  bool held_ = true;
 };
 
 }  // namespace vfkthumb

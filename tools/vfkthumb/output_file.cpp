@@ -24,23 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameAttempts = 16;
-constexpr int kMaxLinkHops = 40;  // as Linux's own limit on a path's symbolic links
 constexpr std::size_t kDefaultNameMax = 255;
 
 std::string SystemMessage(int code) { return std::generic_category().message(code); }
-
-// The file `path` names after following symbolic links; a dangling link
-// gives the path its last link names, which a new file then gets.
-fs::path ResolveLinks(fs::path path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    std::error_code error;
-    if (!fs::is_symlink(path, error)) break;
-    fs::path target = fs::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
-}
 
 fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -92,10 +78,7 @@ int OpenDescriptor(const fs::path& path, int flags, int mode = 0) {
 #endif
 }
 
-constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL;
-#ifdef _WIN32
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
-#else
+#ifndef _WIN32
 constexpr int kNewFileMode = 0666;  // less the umask, as any new file
 #endif
 
@@ -160,12 +143,14 @@ struct OutputFile::Existing {
 
 std::unique_ptr<OutputFile> OutputFile::Open(const fs::path& path, std::string& error) {
   std::unique_ptr<OutputFile> output(new OutputFile);
-  output->target_ = ResolveLinks(path);
+  output->target_ = platform::ResolveLinks(path);
   const Existing existing(output->target_);
   output->targetExisted_ = existing.exists;
   if (existing.emptyRegular) {
     output->kind_ = Kind::kInPlace;
+    const auto lock = LockInterruptCleanup();
     output->descriptor_ = OpenDescriptor(output->target_, O_WRONLY | O_TRUNC);
+    if (output->descriptor_ >= 0) output->pending_.emplace(lock, output->descriptor_);
   } else {
     output->kind_ = Kind::kUnnamed;
     output->descriptor_ = OpenUnnamed(FolderOf(output->target_));
@@ -173,7 +158,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const fs::path& path, std::string& 
   if (output->descriptor_ < 0 && output->kind_ == Kind::kUnnamed) {
     output->kind_ = Kind::kNamed;
     output->ClaimTemporaryName([&output](const fs::path& name) {
-      output->descriptor_ = OpenDescriptor(name, kCreateNew, kNewFileMode);
+      output->descriptor_ = platform::CreateNewFile(name);
       return output->descriptor_ >= 0;
     });
   }
@@ -205,12 +190,18 @@ OutputFile::~OutputFile() {
     }
 #endif
   }
+  {
+    // The cleanup must not empty a descriptor once closed (its number may
+    // be reused), nor miss the temporary file between removal and release.
+    const auto lock = LockInterruptCleanup();
+    if (!committed_ && !temporary_.empty()) {
+      std::error_code error;
+      fs::remove(temporary_, error);
+    }
+    if (pending_) pending_->Release(lock);
+  }
   std::string ignored;
   Close(ignored);
-  if (!committed_ && !temporary_.empty()) {
-    std::error_code error;
-    fs::remove(temporary_, error);
-  }
 }
 
 bool OutputFile::Close(std::string& error) {
@@ -234,10 +225,12 @@ bool OutputFile::ClaimTemporaryName(const std::function<bool(const fs::path&)>& 
   std::random_device random;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary_ = TemporaryName(target_, random);
-    pending_.emplace(temporary_);
-    if (make(temporary_)) return true;
+    const auto lock = LockInterruptCleanup();
+    if (make(temporary_)) {
+      pending_.emplace(lock, temporary_);
+      return true;
+    }
     const int failure = errno;
-    pending_.reset();
     temporary_.clear();
     errno = failure;
     if (failure != EEXIST) return false;
@@ -273,23 +266,30 @@ bool OutputFile::NameUnnamed(std::string& error) {
 }
 
 bool OutputFile::Commit(std::string& error) {
-  if (std::fflush(file_) != 0 || SyncDescriptor(descriptor_) != 0) {
+  const bool replacing = targetExisted_ && kind_ != Kind::kInPlace;
+  if (std::fflush(file_) != 0 || (replacing && SyncDescriptor(descriptor_) != 0)) {
     error = SystemMessage(errno);
     return false;
   }
   if (kind_ == Kind::kInPlace) {
-    if (!Close(error)) return false;
-    committed_ = true;
-    return true;
+    pending_->Release(LockInterruptCleanup());
+    committed_ = Close(error);
+    return committed_;
   }
   if (kind_ == Kind::kUnnamed) {
     if (!NameUnnamed(error)) return false;
     if (committed_) return Close(error);
   }
-  if (!Close(error)) return false;
-  if (!platform::ReplaceByRename(temporary_, target_, error)) return false;
+  return RenameIntoPlace(error);
+}
+
+bool OutputFile::RenameIntoPlace(std::string& error) {
+  const auto lock = LockInterruptCleanup();
+  if (!platform::KeepWhenClosed(descriptor_, error) || !Close(error) ||
+      !platform::ReplaceByRename(temporary_, target_, error))
+    return false;
   committed_ = true;
-  pending_.reset();
+  pending_->Release(lock);
   return true;
 }
 

@@ -5,13 +5,17 @@
 //   own handle (XFCE's tumbler) finds it in the file it made. A failed write
 //   leaves it empty again.
 // - Otherwise the picture goes into a new file in the output's folder, which
-//   is flushed to disk and then renamed over the output: an interrupted or
-//   failed write leaves an earlier output as it was. The new file takes the
-//   permissions (and, where allowed, the owner) of the one it replaces;
-//   other hard links to that file keep the earlier picture.
+//   is renamed over the output once whole: an interrupted or failed write
+//   leaves an earlier output as it was. The new file takes the permissions
+//   (and, where allowed, the owner) of the one it replaces; other hard links
+//   to that file keep the earlier picture. Where it replaces a file, it is
+//   flushed to disk before the rename, so that a crash of the system leaves
+//   the earlier picture or the new one; a new output (a thumbnail service's
+//   temporary file, a batch's) is left to the system's own write-back.
 // - The new file has no name until it is whole where the system allows
 //   (Linux's O_TMPFILE); otherwise its name (".OUTPUT.1a2b3c4d.tmp", cut to
-//   fit where the output's name fits) is held for the interrupt handler.
+//   fit where the output's name fits) is held for the interrupt cleanup, as
+//   is a file written in place, which the cleanup empties.
 #pragma once
 
 #include <cstdio>
@@ -46,15 +50,19 @@ class OutputFile {
   OutputFile() = default;
   bool Close(std::string& error);
   bool NameUnnamed(std::string& error);
-  // Picks a temporary name beside the target, holds it for the interrupt
-  // handler and has `make` make it (false with errno set when it cannot);
-  // another name when that one exists. False with errno set, nothing held.
+  // Picks a temporary name beside the target and, under the cleanup lock,
+  // has `make` make it (false with errno set when it cannot) and holds it
+  // for the cleanup; another name when that one exists. False with errno
+  // set, nothing held.
   bool ClaimTemporaryName(const std::function<bool(const std::filesystem::path&)>& make);
+  // Under the cleanup lock: renames the whole new file over the target and
+  // releases it.
+  bool RenameIntoPlace(std::string& error);
 
   Kind kind_ = Kind::kNamed;
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // the new file's name, once it has one
-  std::optional<PendingName> pending_;
+  std::optional<PendingCleanup> pending_;
   bool targetExisted_ = false;
   bool committed_ = false;
   std::FILE* file_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "interrupt_cleanup.h"
 #include "program_output.h"
 
 namespace vfkthumb {
@@ -18,6 +19,7 @@ std::optional<std::string> ProgramOutput(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    RestoreSignalsForNewProgram();
     dup2(pipeEnds[1], STDOUT_FILENO);
     const int nothing = open("/dev/null", O_WRONLY);
     if (nothing >= 0) dup2(nothing, STDERR_FILENO);

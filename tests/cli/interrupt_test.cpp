@@ -1,0 +1,207 @@
+// The command stopped part way (by SIGINT, SIGTERM or SIGHUP; on Windows
+// killed) leaves no temporary file, an earlier output as it was, and an
+// output written in place empty: for a single picture and for a batch on
+// several threads, with unnamed new files where the system has them and
+// with named ones.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_fixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace {
+
+using vfktest::Bytes;
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+
+// How the stopped command makes its new files: unnamed (O_TMPFILE) where
+// the file system takes it, or named, as on NFS, CIFS, vfat or FUSE. Named
+// files are forced by hiding /proc, through which an unnamed file gets its
+// name, in a mount namespace of the command's own.
+enum class NewFiles { kWhereAllowed, kNamed };
+
+constexpr const char* kHideProc = "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
+
+bool CanHideProc() {
+  return std::system("unshare -rm sh -c 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
+}
+
+class StoppedCommand : public vfktest::VfkthumbCommand {
+ protected:
+  struct Stopped {
+    int status;
+    std::string messages;
+
+    bool Finished() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    bool By(int signal) const { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+  };
+
+  // Starts vfkthumb with `args`, sends `signal` after `delay`, and returns
+  // the wait status and what it wrote to stderr.
+  Stopped StopAfter(const std::vector<std::string>& args, NewFiles files, int signal,
+                std::chrono::milliseconds delay) {
+    std::vector<std::string> command;
+    if (files == NewFiles::kNamed) command = {"unshare", "-rm", "sh", "-c", kHideProc};
+    command.push_back(VFK_VFKTHUMB_PROGRAM);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const fs::path messages = dir_.string() + ".messages";
+    const pid_t child = fork();
+    if (child == 0) {
+      if (!freopen(messages.c_str(), "w", stderr)) _exit(126);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    EXPECT_GE(child, 0);
+    std::this_thread::sleep_for(delay);
+    kill(child, signal);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    const Bytes text = Read(messages);
+    fs::remove(messages);
+    return {status, std::string(text.begin(), text.end())};
+  }
+};
+
+struct Case {
+  NewFiles files;
+  const char* output;  // "new", "replacing" or "in place" (an empty file)
+};
+
+// A large picture (a 1024 × 1024 picture in an 8192 × 8192 preview box,
+// about 2 s here, half of it writing): the process ends with the signal, and
+// the folder holds what it held before, or the whole new output if the run
+// ended first. An output written in place is empty again.
+TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
+  const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
+  const std::string input = WriteFile(
+      "large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
+  const bool named = CanHideProc();
+  const Bytes earlier(100, 'x');
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int run = 0;
+  for (const Case& c : {Case{NewFiles::kWhereAllowed, "new"}, Case{NewFiles::kWhereAllowed, "replacing"},
+                        Case{NewFiles::kWhereAllowed, "in place"}, Case{NewFiles::kNamed, "new"},
+                        Case{NewFiles::kNamed, "replacing"}}) {
+    if (c.files == NewFiles::kNamed && !named) continue;
+    for (const int milliseconds : {100, 700, 1300}) {
+      const int signal = signals[run++ % 3];
+      const std::string output = c.output;
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + output +
+                   (c.files == NewFiles::kNamed ? ", named files" : "") + ", after " +
+                   std::to_string(milliseconds) + " ms");
+      if (output == "replacing") WriteFile("out.png", earlier);
+      if (output == "in place") WriteFile("out.png", {});
+      const Stopped stopped = StopAfter({"--box", "8192x8192", input, Path("out.png")}, c.files,
+                                        signal, std::chrono::milliseconds(milliseconds));
+      const bool finished = stopped.Finished();
+      EXPECT_TRUE(finished || stopped.By(signal)) << stopped.status << ": " << stopped.messages;
+      std::vector<std::string> expected = {"large.vfk"};
+      if (output != "new" || finished) expected.push_back("out.png");
+      EXPECT_EQ(Names(), expected);
+      if (!finished && output != "new") {
+        EXPECT_EQ(Read(FilePath("out.png")), output == "replacing" ? earlier : Bytes());
+      }
+      fs::remove(FilePath("out.png"));
+    }
+  }
+  if (!named) GTEST_SKIP() << "named new files not tried: no mount namespace (unshare -rm) here";
+}
+
+// A batch on four threads stopped at 10 to 90 ms, again and again with
+// named new files: each output is whole or absent, no temporary file is
+// left, and no job failed because the cleanup took its file.
+TEST_F(StoppedCommand, LeavesNothingBehindABatch) {
+  if (!CanHideProc()) GTEST_SKIP() << "no mount namespace (unshare -rm) here to force named files";
+  const Bytes document = vfktest::RedBlueDocument();
+  std::vector<std::string> args = {"--jobs", "4", "--size", "256", "--output-dir", Path("out")};
+  for (int i = 0; i < 300; ++i) args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
+  const Bytes whole = [&] {
+    EXPECT_EQ(Vfkthumb({"--size", "256", args[6], Path("whole.png")}).status,
+              vfkthumb::kExitWritten);
+    return Read(FilePath("whole.png"));
+  }();
+  for (int attempt = 0; attempt < 80; ++attempt) {
+    const int milliseconds = 10 + 20 * (attempt % 5);
+    SCOPED_TRACE("run " + std::to_string(attempt) + ", after " + std::to_string(milliseconds) + " ms");
+    const Stopped stopped =
+        StopAfter(args, NewFiles::kNamed, SIGTERM, std::chrono::milliseconds(milliseconds));
+    EXPECT_TRUE(stopped.Finished() || stopped.By(SIGTERM))
+        << stopped.status << ": " << stopped.messages;
+    EXPECT_EQ(stopped.messages.find("cannot write"), std::string::npos) << stopped.messages;
+    if (fs::exists(FilePath("out"))) {
+      for (const std::string& name : Names(FilePath("out"))) {
+        if (name[0] == '.') {
+          ADD_FAILURE() << "left behind: " << name;
+        } else {
+          EXPECT_EQ(Read(FilePath("out") / name), whole) << name;
+        }
+      }
+    }
+    fs::remove_all(FilePath("out"));
+  }
+}
+
+#else
+
+using VfkthumbKilled = vfktest::VfkthumbCommand;
+
+// Killed while a large picture is made and written (TerminateProcess: no
+// handler runs): the folder holds what it held before, or the whole new
+// output if the run ended first.
+TEST_F(VfkthumbKilled, LeavesNothingBehindAPicture) {
+  const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
+  const std::string input = WriteFile(
+      "large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
+  const Bytes earlier(100, 'x');
+  for (const bool replacing : {false, true}) {
+    for (const DWORD milliseconds : {300u, 1000u, 1700u, 2400u}) {
+      SCOPED_TRACE(std::string(replacing ? "replacing" : "new") + ", after " +
+                   std::to_string(milliseconds) + " ms");
+      if (replacing) WriteFile("out.png", earlier);
+      std::wstring command = L"\"" + fs::path(VFK_VFKTHUMB_PROGRAM).wstring() +
+                             L"\" --box 8192x8192 \"" + FilePath("large.vfk").wstring() + L"\" \"" +
+                             FilePath("out.png").wstring() + L"\"";
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+          << GetLastError();
+      const bool finished = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
+      if (!finished) TerminateProcess(process.hProcess, 9);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      std::vector<std::string> expected = {"large.vfk"};
+      if (replacing || finished) expected.push_back("out.png");
+      EXPECT_EQ(Names(), expected);
+      if (replacing && !finished) {
+        EXPECT_EQ(Read(FilePath("out.png")), earlier);
+      }
+      fs::remove(FilePath("out.png"));
+    }
+  }
+}
+
+#endif
+
+}  // namespace
