@@ -30,46 +30,50 @@ cmake --install "$build" --prefix "$work/install" >/dev/null
 dll=$(windows_name "$work/install/bin/VfkThumbDll.dll")
 
 failures=0
-# check WHAT STATUS PATTERN: the doctor's exit status and a line matching
-# PATTERN (an extended regular expression).
+# check WHAT STATUS PATTERN...: one run of the doctor; its exit status, a
+# line matching each PATTERN (an extended regular expression), and where
+# STATUS is 0 every line "ok".
 check() {
-  local what=$1 want=$2 pattern=$3 status=0 report
+  local what=$1 want=$2 pattern status=0 report
+  shift 2
   report=$("$wine" "$work/install/bin/vfkthumb.exe" doctor | tr -d '\r') || status=$?
-  if ((status != want)) || ! grep -qE -- "$pattern" <<<"$report"; then
+  local bad=$((status != want))
+  for pattern in "$@"; do
+    grep -qE -- "$pattern" <<<"$report" || bad=1
+  done
+  if ((want == 0)) && grep -qE '^(PROBLEM|unknown) ' <<<"$report"; then bad=1; fi
+  if ((bad)); then
     echo "FAIL $what: status $status (expected $want), report:" >&2
     echo "$report" >&2
     failures=$((failures + 1))
   fi
 }
-# check_healthy WHAT: exit status 0 and every line "ok".
-check_healthy() {
-  local status=0 report
-  report=$("$wine" "$work/install/bin/vfkthumb.exe" doctor | tr -d '\r') || status=$?
-  if ((status != 0)) || grep -qE '^(PROBLEM|unknown) ' <<<"$report"; then
-    echo "FAIL $1: status $status, a line that is not ok:" >&2
-    echo "$report" >&2
-    failures=$((failures + 1))
-  fi
-}
 reg() { "$wine" "$reg_exe" "$@" "$view" >/dev/null 2>&1; }
-# The list of preview handlers is read in the 64-bit view by every bitness.
-reg64() { "$wine" reg "$@" /reg:64 >/dev/null 2>&1; }
-# Every key the cases write, removed directly: unregistering stops at the
-# first key it misses.
-cleanup() {
-  local classes
-  for classes in 'HKCR' 'HKCU\Software\Classes'; do
+# Every key the cases write, removed directly (unregistering stops at the
+# first key it misses): one registry file each for the build's view and
+# the 64-bit view, where every bitness reads the list of preview handlers.
+# (Each Wine program costs a start, five times as much under emulation.)
+removals=$work/removals.reg
+list_removals=$work/list-removals.reg
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  for classes in HKEY_CLASSES_ROOT 'HKEY_CURRENT_USER\Software\Classes'; do
     for key in .vfk .vfq Other.Document "CLSID\\$vfk_class" "CLSID\\$vfq_class" \
       "CLSID\\$vfk_preview" "CLSID\\$vfq_preview" \
       'CLSID\{11111111-2222-3333-4444-555555555555}'; do
-      reg delete "$classes\\$key" /f || true
+      printf '[-%s\\%s]\r\n' "$classes" "$key"
     done
   done
-  for root in HKLM HKCU; do
-    for clsid in "$vfk_preview" "$vfq_preview"; do
-      reg64 delete "$root\\$preview_list" /v "$clsid" /f || true
-    done
+} >"$removals"
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  for root in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
+    printf '[%s\\%s]\r\n"%s"=-\r\n"%s"=-\r\n\r\n' "$root" "$preview_list" "$vfk_preview" "$vfq_preview"
   done
+} >"$list_removals"
+cleanup() {
+  reg import "$(windows_name "$removals")" || true
+  "$wine" reg import "$(windows_name "$list_removals")" /reg:64 >/dev/null 2>&1 || true
 }
 # Each case starts from a fresh machine-wide registration.
 register() {
@@ -78,15 +82,13 @@ register() {
 }
 
 register
-check "healthy" 0 '^ok +\.vfq: a 128 x 128 thumbnail of .*sample\.vfq came out through COM'
-check "healthy, every line" 0 '^ok +\.vfk: ThreadingModel "Apartment"'
-check "healthy, the preview" 0 '^ok +\.vfq preview: the preview handler read (and showed )?.*sample\.vfq through COM'
-check "healthy, the preview's host" 0 '^ok +\.vfk preview: AppID \{(6d2b5079|534A1E02)-'
-check_healthy "healthy"
+check "healthy" 0 '^ok +\.vfq: a 128 x 128 thumbnail of .*sample\.vfq came out through COM' \
+  '^ok +\.vfk: ThreadingModel "Apartment"' \
+  '^ok +\.vfq preview: the preview handler read (and showed )?.*sample\.vfq through COM' \
+  '^ok +\.vfk preview: AppID \{(6d2b5079|534A1E02)-'
 
 "$wine" "$regsvr32" /s /n /i:user "$dll"
 check "the user's registration wins" 0 "^ok +\.vfk: the shell asks vfkthumb's handler .* entered per user"
-check_healthy "registered per user and machine-wide"
 "$wine" "$regsvr32" /u /s /n /i:user "$dll"
 
 reg delete "HKCR\\.vfq\\shellex\\$handler" /f
@@ -96,9 +98,9 @@ check "no preview handler key" 1 '^PROBLEM +\.vfq preview: no preview handler en
 
 register
 reg delete "HKCR\\CLSID\\$vfk_preview" /v AppID /f
-reg64 delete "HKLM\\$preview_list" /v "$vfq_preview" /f
-check "no preview host" 1 '^PROBLEM +\.vfk preview: AppID is not set'
-check "not listed" 1 '^PROBLEM +\.vfq preview: not listed under'
+"$wine" reg delete "HKLM\\$preview_list" /v "$vfq_preview" /f /reg:64 >/dev/null 2>&1
+check "no preview host, not listed" 1 '^PROBLEM +\.vfk preview: AppID is not set' \
+  '^PROBLEM +\.vfq preview: not listed under'
 
 register
 reg add "HKCR\\CLSID\\$vfk_class\\InprocServer32" /ve /d 'C:\nowhere\VfkThumbDll.dll' /f
@@ -133,8 +135,8 @@ register
 sample=$work/install/share/vfkthumb/sample.vfq
 cp "$sample" "$work/sample.vfq"
 head -c 300 "$work/sample.vfq" >"$sample"
-check "a damaged sample's thumbnail" 1 '^PROBLEM +\.vfq: no thumbnail of .*sample\.vfq through COM'
-check "a damaged sample's preview" 1 '^PROBLEM +\.vfq preview: the preview handler did not show .*sample\.vfq'
+check "a damaged sample" 1 '^PROBLEM +\.vfq: no thumbnail of .*sample\.vfq through COM' \
+  '^PROBLEM +\.vfq preview: the preview handler did not show .*sample\.vfq'
 cp "$work/sample.vfq" "$sample"
 
 cleanup
