@@ -15,12 +15,18 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #endif
 
 namespace {
@@ -31,15 +37,24 @@ namespace fs = std::filesystem;
 #ifndef _WIN32
 
 // How the stopped command makes its new files: unnamed (O_TMPFILE) where
-// the file system takes it, or named, as on NFS, CIFS, vfat or FUSE. Named
-// files are forced by hiding /proc, through which an unnamed file gets its
-// name, in a mount namespace of the command's own.
+// the file system takes it, or named, as on NFS, CIFS, vfat or FUSE.
 enum class NewFiles { kWhereAllowed, kNamed };
 
-constexpr const char* kHideProc = "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
-
-bool CanHideProc() {
-  return std::system("unshare -rm sh -c 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
+// In the child before exec: every openat with O_TMPFILE fails with
+// EOPNOTSUPP, as such a file system answers (a seccomp filter, kept across
+// exec; the sanitizers' runtimes never ask for it).
+bool RefuseUnnamedFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 class StoppedCommand : public vfktest::VfkthumbCommand {
@@ -56,9 +71,7 @@ class StoppedCommand : public vfktest::VfkthumbCommand {
   // the wait status and what it wrote to stderr.
   Stopped StopAfter(const std::vector<std::string>& args, NewFiles files, int signal,
                 std::chrono::milliseconds delay) {
-    std::vector<std::string> command;
-    if (files == NewFiles::kNamed) command = {"unshare", "-rm", "sh", "-c", kHideProc};
-    command.push_back(VFK_VFKTHUMB_PROGRAM);
+    std::vector<std::string> command = {VFK_VFKTHUMB_PROGRAM};
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : command) argv.push_back(arg.data());
@@ -67,6 +80,7 @@ class StoppedCommand : public vfktest::VfkthumbCommand {
     const pid_t child = fork();
     if (child == 0) {
       if (!freopen(messages.c_str(), "w", stderr)) _exit(126);
+      if (files == NewFiles::kNamed && !RefuseUnnamedFiles()) _exit(125);
       execvp(argv[0], argv.data());
       _exit(127);
     }
@@ -94,14 +108,12 @@ TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
   const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
   const std::string input = WriteFile(
       "large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
-  const bool named = CanHideProc();
   const Bytes earlier(100, 'x');
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int run = 0;
   for (const Case& c : {Case{NewFiles::kWhereAllowed, "new"}, Case{NewFiles::kWhereAllowed, "replacing"},
                         Case{NewFiles::kWhereAllowed, "in place"}, Case{NewFiles::kNamed, "new"},
                         Case{NewFiles::kNamed, "replacing"}}) {
-    if (c.files == NewFiles::kNamed && !named) continue;
     for (const int milliseconds : {100, 700, 1300}) {
       const int signal = signals[run++ % 3];
       const std::string output = c.output;
@@ -123,14 +135,12 @@ TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
       fs::remove(FilePath("out.png"));
     }
   }
-  if (!named) GTEST_SKIP() << "named new files not tried: no mount namespace (unshare -rm) here";
 }
 
 // A batch on four threads stopped at 10 to 90 ms, again and again with
 // named new files: each output is whole or absent, no temporary file is
 // left, and no job failed because the cleanup took its file.
 TEST_F(StoppedCommand, LeavesNothingBehindABatch) {
-  if (!CanHideProc()) GTEST_SKIP() << "no mount namespace (unshare -rm) here to force named files";
   const Bytes document = vfktest::RedBlueDocument();
   std::vector<std::string> args = {"--jobs", "4", "--size", "256", "--output-dir", Path("out")};
   for (int i = 0; i < 300; ++i) args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
