@@ -22,7 +22,7 @@ STDAPI DllRegisterServer() {
 
 STDAPI DllUnregisterServer() {
   const platform::DefaultFloatingPoint floatingPoint;
-  return UnregisterServer();
+  return UnregisterServer(ServerModule());
 }
 
 // `regsvr32 /n /i:user` installs for the current user only, `regsvr32 /u /n
@@ -32,5 +32,5 @@ STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
   if (!commandLine || CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) != CSTR_EQUAL)
     return E_INVALIDARG;
   return install ? RegisterServer(ServerModule(), RegistrationScope::kUser)
-                 : UnregisterServer(RegistrationScope::kUser);
+                 : UnregisterServer(ServerModule(), RegistrationScope::kUser);
 }

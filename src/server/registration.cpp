@@ -110,8 +110,8 @@ HRESULT RegisterServerClass(HKEY root, HKEY classes, const ServerClass& serverCl
     result = WriteClassesString(classes, keys.handlerKey.data(), nullptr, keys.clsidText.data());
   }
   if (SUCCEEDED(result)) {
-    result = WriteClassesString(classes, keys.classKey.data(), kHandlerKeyValue,
-                                keys.handlerKey.data());
+    result =
+        WriteClassesString(classes, keys.classKey.data(), kHandlerKeyValue, keys.handlerKey.data());
   }
   return result;
 }
@@ -181,8 +181,8 @@ void DeleteHandlerKey(HKEY classes, RegistryText handlerKey, const ClassKeys& ke
   DWORD bytes = static_cast<DWORD>(named.size() * sizeof(wchar_t));
   const LONG status = RegGetValueW(classes, handlerKey.data(), nullptr, RRF_RT_REG_SZ, nullptr,
                                    named.data(), &bytes);
-  if (status != ERROR_SUCCESS || CompareStringOrdinal(named.data(), -1, keys.clsidText.data(),
-                                                      -1, TRUE) != CSTR_EQUAL) {
+  if (status != ERROR_SUCCESS ||
+      CompareStringOrdinal(named.data(), -1, keys.clsidText.data(), -1, TRUE) != CSTR_EQUAL) {
     return;
   }
   removal.Note(Win32ToHresult(RegDeleteTreeW(classes, handlerKey.data())));
@@ -210,19 +210,52 @@ std::optional<RegistryText> RecordedHandlerKey(HKEY classes, const ServerClass& 
   return recorded;
 }
 
+// The file `name` names, as the file system identifies it.
+std::optional<BY_HANDLE_FILE_INFORMATION> FileIdentity(const wchar_t* name) noexcept {
+  const HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return information;
+}
+
+// Whether the class's InprocServer32 names another file than `modulePath`
+// (another install's copy, or one that is gone). Files are compared as the
+// file system identifies them (volume and file index), so that another
+// name of this module (an 8.3 name, a subst drive, a junction) is this
+// module. A class without a server named is not another module's.
+bool NamesAnotherModule(HKEY classes, const ClassKeys& keys, const wchar_t* modulePath) noexcept {
+  RegistryText named{};
+  DWORD bytes = static_cast<DWORD>(named.size() * sizeof(wchar_t));
+  if (RegGetValueW(classes, keys.serverKey.data(), nullptr, RRF_RT_REG_SZ, nullptr, named.data(),
+                   &bytes) != ERROR_SUCCESS) {
+    return false;
+  }
+  const auto server = FileIdentity(named.data());
+  const auto own = FileIdentity(modulePath);
+  return !server || !own || server->dwVolumeSerialNumber != own->dwVolumeSerialNumber ||
+         server->nFileIndexHigh != own->nFileIndexHigh ||
+         server->nFileIndexLow != own->nFileIndexLow;
+}
+
 // Deletes the class, and its handler keys (and a preview class's entry in
 // the list of preview handlers) unless the other bitness's DLL still has
-// the class registered: these are theirs too. The handler key is looked
+// the class registered: these are theirs too. A class whose server is
+// another module (another install's) is left as it is. The handler key is looked
 // for where registration put it and where the extension leads now (another
 // program may have changed the document type since), and under the
 // extension itself. A class key that cannot be deleted keeps its handlers.
 void UnregisterServerClass(HKEY root, HKEY classes, const ServerClass& serverClass,
-                           Removal& removal) noexcept {
+                           const wchar_t* modulePath, Removal& removal) noexcept {
   ClassKeys keys;
   if (const HRESULT result = MakeClassKeys(serverClass, keys); FAILED(result)) {
     removal.Note(result);
     return;
   }
+  if (NamesAnotherModule(classes, keys, modulePath)) return;
   const std::optional<RegistryText> recorded = RecordedHandlerKey(classes, serverClass, keys);
   const LONG status = RegDeleteTreeW(classes, keys.classKey.data());
   removal.Note(Win32ToHresult(status));
@@ -275,15 +308,21 @@ class ClassesKey {
   UniqueHKey key_;
 };
 
-}  // namespace
-
-HRESULT RegisterServer(HMODULE module, RegistrationScope scope) noexcept {
-  RegistryText modulePath{};
+// The module's file path; a path that fills the whole buffer may have been
+// cut, and is refused.
+HRESULT ModulePath(HMODULE module, RegistryText& modulePath) noexcept {
   const DWORD length =
       GetModuleFileNameW(module, modulePath.data(), static_cast<DWORD>(modulePath.size()));
   if (length == 0) return Win32ToHresult(static_cast<LONG>(GetLastError()));
   if (length >= modulePath.size()) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  return S_OK;
+}
 
+}  // namespace
+
+HRESULT RegisterServer(HMODULE module, RegistrationScope scope) noexcept {
+  RegistryText modulePath{};
+  if (const HRESULT result = ModulePath(module, modulePath); FAILED(result)) return result;
   ClassesKey classes;
   if (const HRESULT result = classes.Open(scope, true); FAILED(result)) return result;
   for (const ServerClass& serverClass : ServerClasses()) {
@@ -295,12 +334,14 @@ HRESULT RegisterServer(HMODULE module, RegistrationScope scope) noexcept {
   return S_OK;
 }
 
-HRESULT UnregisterServer(RegistrationScope scope) noexcept {
+HRESULT UnregisterServer(HMODULE module, RegistrationScope scope) noexcept {
+  RegistryText modulePath{};
+  if (const HRESULT result = ModulePath(module, modulePath); FAILED(result)) return result;
   ClassesKey classes;
   if (const HRESULT result = classes.Open(scope, false); FAILED(result)) return result;
   Removal removal;
   for (const ServerClass& serverClass : ServerClasses()) {
-    UnregisterServerClass(classes.Root(), classes.Get(), serverClass, removal);
+    UnregisterServerClass(classes.Root(), classes.Get(), serverClass, modulePath.data(), removal);
   }
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   return removal.Result();

@@ -50,7 +50,9 @@ enum class RegistrationScope { kMachine, kUser };
 HRESULT RegisterServer(HMODULE module,
                        RegistrationScope scope = RegistrationScope::kMachine) noexcept;
 
-// Deletes CLSID\{clsid} and the class's handler keys, and a preview
+// Deletes, for each class whose InprocServer32 names `module`'s file (by
+// the file system's identity, whatever name it uses) or nothing,
+// CLSID\{clsid} and the class's handler keys, and a preview
 // class's PreviewHandlers entry; the latter two only when the class is left
 // in neither registry view (the 32- and 64-bit DLLs share them on 64-bit
 // Windows). The handler key is looked for under the base recorded at
@@ -59,4 +61,5 @@ HRESULT RegisterServer(HMODULE module,
 // counts as removed: it goes on through every class and returns the first
 // other failure, S_OK, or 0x80070002 when nothing of it was there at all.
 // Then it tells the shell that associations changed.
-HRESULT UnregisterServer(RegistrationScope scope = RegistrationScope::kMachine) noexcept;
+HRESULT UnregisterServer(HMODULE module,
+                         RegistrationScope scope = RegistrationScope::kMachine) noexcept;

@@ -89,8 +89,8 @@ void DeleteTreeInView(HKEY parent, const std::wstring& name, REGSAM view) {
     return;
   std::vector<std::wstring> children;
   wchar_t child[256];
-  for (DWORD i = 0, length = 256; RegEnumKeyExW(key, i, child, &length, nullptr, nullptr, nullptr,
-                                                nullptr) == ERROR_SUCCESS;
+  for (DWORD i = 0, length = 256;
+       RegEnumKeyExW(key, i, child, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
        ++i, length = 256)
     children.emplace_back(child);
   for (const std::wstring& each : children) DeleteTreeInView(key, each, view);
@@ -396,8 +396,8 @@ void CheckHandlersStayForTheOtherBitness(HKEY root, bool install) {
   HKEY other = OpenClasses(root, kOtherView);
   for (const wchar_t* clsid : kAllClasses) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(other, ClassKey(clsid).c_str(), 0, nullptr, 0,
-                              KEY_WRITE | kOtherView, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(other, ClassKey(clsid).c_str(), 0, nullptr, 0, KEY_WRITE | kOtherView,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
@@ -450,6 +450,48 @@ TEST_F(Registration, LeavesOtherPreviewHandlersListed) {
   ASSERT_EQ(server.Register(), S_OK);
   ASSERT_EQ(server.Unregister(), S_OK);
   EXPECT_TRUE(KeyExists(kPreviewHandlers, HKEY_LOCAL_MACHINE));
+}
+
+// Another install's copy of the library serves a class now (the user
+// installed again elsewhere): unregistering this one leaves that class and
+// its handler keys. A class that names this very file under another name
+// (its short name, other letter case) is this one's, and goes.
+TEST_F(Registration, RemovesOnlyTheClassesThatNameThisFile) {
+  const LoadedServer& server = ProcessServer();
+  const std::wstring own = BesideProgram(L"VfkThumbDll.dll");
+  wchar_t folder[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring copy = std::wstring(folder) + L"other-install-VfkThumbDll.dll";
+  ASSERT_TRUE(CopyFileW(own.c_str(), copy.c_str(), FALSE));
+  wchar_t shortName[MAX_PATH];
+  const DWORD shortLength = GetShortPathNameW(own.c_str(), shortName, MAX_PATH);
+  ASSERT_TRUE(shortLength > 0 && shortLength < MAX_PATH);
+  std::wstring otherName = shortName;
+  if (otherName == own) CharUpperW(otherName.data());
+  ASSERT_NE(otherName, own);
+  const auto setServer = [](const wchar_t* clsid, const std::wstring& path) {
+    const std::wstring key = kClasses + ClassKey(clsid) + L"\\InprocServer32";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, path.c_str(),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  };
+
+  ASSERT_EQ(server.Register(), S_OK);
+  setServer(kVfkClass, copy);
+  setServer(kTnwClass, otherName);
+  EXPECT_EQ(server.Unregister(), S_OK);
+  EXPECT_EQ(platform::RegistryString(HKEY_CLASSES_ROOT, ClassKey(kVfkClass) + L"\\InprocServer32",
+                                     nullptr),
+            copy);
+  EXPECT_EQ(platform::RegistryString(HKEY_CLASSES_ROOT, std::wstring(L".vfk") + kHandler, nullptr),
+            kVfkClass);
+  for (const wchar_t* gone : {kTnwClass, kVfkPreview, kTnwPreview})
+    EXPECT_FALSE(KeyExists(ClassKey(gone))) << std::wstring(gone).c_str();
+  EXPECT_FALSE(KeyExists(std::wstring(L".vfq") + kHandler));
+  // Nothing of this file's is left: the copy's class stays.
+  EXPECT_EQ(server.Unregister(), kFileNotFound);
+  EXPECT_TRUE(KeyExists(ClassKey(kVfkClass)));
+  DeleteFileW(copy.c_str());
 }
 
 TEST_F(Registration, InstallRefusesAnyOtherCommandLine) {
