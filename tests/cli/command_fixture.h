@@ -84,7 +84,7 @@ class VfkthumbCommand : public ::testing::Test {
 
 // The pixels of a PNG file as words A << 24 | R << 16 | G << 8 | B.
 inline std::vector<std::uint32_t> ReadPng(const std::string& path, std::uint32_t& width,
-                                   std::uint32_t& height) {
+                                          std::uint32_t& height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};

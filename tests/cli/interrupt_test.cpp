@@ -70,7 +70,7 @@ class StoppedCommand : public vfktest::VfkthumbCommand {
   // Starts vfkthumb with `args`, sends `signal` after `delay`, and returns
   // the wait status and what it wrote to stderr.
   Stopped StopAfter(const std::vector<std::string>& args, NewFiles files, int signal,
-                std::chrono::milliseconds delay) {
+                    std::chrono::milliseconds delay) {
     std::vector<std::string> command = {VFK_VFKTHUMB_PROGRAM};
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -111,9 +111,10 @@ TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
   const Bytes earlier(100, 'x');
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int run = 0;
-  for (const Case& c : {Case{NewFiles::kWhereAllowed, "new"}, Case{NewFiles::kWhereAllowed, "replacing"},
-                        Case{NewFiles::kWhereAllowed, "in place"}, Case{NewFiles::kNamed, "new"},
-                        Case{NewFiles::kNamed, "replacing"}}) {
+  for (const Case& c :
+       {Case{NewFiles::kWhereAllowed, "new"}, Case{NewFiles::kWhereAllowed, "replacing"},
+        Case{NewFiles::kWhereAllowed, "in place"}, Case{NewFiles::kNamed, "new"},
+        Case{NewFiles::kNamed, "replacing"}}) {
     for (const int milliseconds : {100, 700, 1300}) {
       const int signal = signals[run++ % 3];
       const std::string output = c.output;
@@ -143,7 +144,8 @@ TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
 TEST_F(StoppedCommand, LeavesNothingBehindABatch) {
   const Bytes document = vfktest::RedBlueDocument();
   std::vector<std::string> args = {"--jobs", "4", "--size", "256", "--output-dir", Path("out")};
-  for (int i = 0; i < 300; ++i) args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
+  for (int i = 0; i < 300; ++i)
+    args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
   const Bytes whole = [&] {
     EXPECT_EQ(Vfkthumb({"--size", "256", args[6], Path("whole.png")}).status,
               vfkthumb::kExitWritten);
@@ -151,7 +153,8 @@ TEST_F(StoppedCommand, LeavesNothingBehindABatch) {
   }();
   for (int attempt = 0; attempt < 80; ++attempt) {
     const int milliseconds = 10 + 20 * (attempt % 5);
-    SCOPED_TRACE("run " + std::to_string(attempt) + ", after " + std::to_string(milliseconds) + " ms");
+    SCOPED_TRACE("run " + std::to_string(attempt) + ", after " + std::to_string(milliseconds) +
+                 " ms");
     const Stopped stopped =
         StopAfter(args, NewFiles::kNamed, SIGTERM, std::chrono::milliseconds(milliseconds));
     EXPECT_TRUE(stopped.Finished() || stopped.By(SIGTERM))

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QUrl>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -34,8 +33,8 @@ class VfkThumbnailCreator final : public KIO::ThumbnailCreator {
     // The square's side: the larger of the asked sides (a hint that already
     // holds the device pixel ratio), cut to the largest the command line
     // makes.
-    const int side = std::min(
-        std::max(request.targetSize().width(), request.targetSize().height()), vfkthumb::kMaxSize);
+    const int side = std::min(std::max(request.targetSize().width(), request.targetSize().height()),
+                              vfkthumb::kMaxSize);
     if (!url.isLocalFile() || side < 1) return KIO::ThumbnailResult::fail();
     const std::filesystem::path input(QFile::encodeName(url.toLocalFile()).toStdString());
 

@@ -112,9 +112,9 @@ struct OutputFile::Existing {
   bool exists = false;
   bool emptyRegular = false;
 #ifdef _WIN32
-  struct _stat64 status{};
+  struct _stat64 status {};
 #else
-  struct stat status{};
+  struct stat status {};
 #endif
 
   explicit Existing(const fs::path& path) {
