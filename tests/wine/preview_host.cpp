@@ -26,7 +26,8 @@
 //       (the pane's window class is shared by all of them).
 //   preview_host --trap-floating-point show|none ...
 //       The same as a host that unmasks floating-point exceptions: nothing
-//       may trap, and the control words must be as set after each document.
+//       may trap, and the control words and status flags must be as set after
+//       each document.
 //
 // Exit status 0: all as expected; 1: a check failed (one line on stderr
 // each); 2: anything else, with one line on stderr.
@@ -361,11 +362,11 @@ bool trapFloatingPoint = false;
 template <typename Show>
 void AsHost(const std::wstring& document, Show show) {
   if (!trapFloatingPoint) return show();
-  const FloatingPointControl set = UnmaskFloatingPointTraps();
+  const FloatingPointState set = ActAsTrappingHost();
   show();
-  const FloatingPointControl after = ReadFloatingPointControl();
+  const FloatingPointState after = ReadFloatingPointState();
   if (!(after == set)) {
-    Fail(Utf8(FileNameOf(document)) + ": the floating-point control words are " +
+    Fail(Utf8(FileNameOf(document)) + ": the floating-point state is " +
          Describe(after) + ", not " + Describe(set) + " as set");
   }
 }

@@ -13,8 +13,8 @@
 //       handler is made from the DLL its class names, as COM would, for
 //       classes registered for one user (which Wine's COM does not see).
 //       With --trap-floating-point every request is made as a host that
-//       unmasks floating-point exceptions makes it; the control words must
-//       be as the host set them after each.
+//       unmasks floating-point exceptions makes it; its control words and
+//       status flags must be as it set them after each.
 //   shell_client apartments THREADS SIDE DOCUMENT
 //       The same request from THREADS apartments at once; all must agree.
 //   shell_client server EXTENSION PATH [--path-only]
@@ -169,11 +169,11 @@ Thumbnail RequestAsIs(const std::wstring& document, UINT cx) {
 // A request as the host this client plays makes it.
 Thumbnail Request(const std::wstring& document, UINT cx) {
   if (trapFloatingPoint) {
-    const FloatingPointControl set = UnmaskFloatingPointTraps();
+    const FloatingPointState set = ActAsTrappingHost();
     Thumbnail thumbnail = RequestAsIs(document, cx);
-    const FloatingPointControl after = ReadFloatingPointControl();
+    const FloatingPointState after = ReadFloatingPointState();
     if (!(after == set)) {
-      throw ClientError("the floating-point control words are " + Describe(after) + ", not " +
+      throw ClientError("the floating-point state is " + Describe(after) + ", not " +
                         Describe(set) + " as set, after " + Utf8(FileNameOf(document)) + " at " +
                         std::to_string(cx));
     }

@@ -101,7 +101,8 @@ check_thumbnails "$wine" "$windows/shell_client.exe" com "$linux" "$work" \
 
 # A host that unmasks floating-point exceptions (invalid operation,
 # division by zero, overflow): nothing traps, from small sizes to upscales,
-# the pictures are the same, and the host's control words are as it set them.
+# the pictures are the same, and the host's control words and status
+# flags are as it set them.
 check_thumbnails "$wine" "$windows/shell_client.exe" com-trapping "$linux" "$work/trapping" \
   1,2,7,32,96,1024 "${documents[@]}" || fail "thumbnails with floating-point exceptions unmasked"
 
