@@ -78,21 +78,32 @@ TEST(PictureCost, IsBoundedByTheThumbnailForHugeStoredPictures) {
 
 // A frame that declares a window beyond 2^27 bytes (what `zstd --long=30`
 // writes) gives no thumbnail, refused before the picture or the window is
-// asked for.
+// asked for: as the first frame, behind a skippable frame, and behind a
+// first frame within the limit (where the decoder's own limit refuses it).
 TEST(PictureCost, RefusesAFrameDeclaringAWindowBeyondTheLimit) {
+  const struct {
+    vfqtest::Lead lead;
+    const char* name;
+  } cases[] = {{vfqtest::Lead::kNone, "the first frame"},
+               {vfqtest::Lead::kSkippableFrame, "behind a skippable frame"},
+               {vfqtest::Lead::kSmallFrame, "behind a frame within the limit"}};
   const std::vector<std::uint8_t> small = vfqtest::PatternDocument(64, 64).Build();
-  const std::vector<std::uint8_t> document = vfqtest::PatternDocument(16384, 16384, 30).Build();
-  std::printf("16384 x 16384, window 2^30: a document of %zu KiB\n", document.size() / 1024);
+  std::vector<std::vector<std::uint8_t>> documents;
+  for (const auto& c : cases)
+    documents.push_back(vfqtest::PatternDocument(16384, 16384, 30, c.lead).Build());
   void* shared =
       mmap(nullptr, kSquareBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(shared, MAP_FAILED);
   const ChildOutcome base = RunInChild([&] { return Thumbnail(small, shared); });
   ASSERT_TRUE(base.succeeded);
-  const ChildOutcome outcome = RunInChild([&] { return Thumbnail(document, shared); });
-  EXPECT_FALSE(outcome.succeeded);
-  EXPECT_LE(outcome.peakKiB, base.peakKiB + kAllowanceKiB);
-  std::printf("window 2^30: peak %ld KiB, a small document's %ld KiB\n", outcome.peakKiB,
-              base.peakKiB);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const ChildOutcome outcome = RunInChild([&] { return Thumbnail(documents[k], shared); });
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_LE(outcome.peakKiB, base.peakKiB + kAllowanceKiB);
+    std::printf("window 2^30, %s (a document of %zu KiB): peak %ld KiB, a small document's %ld KiB\n",
+                cases[k].name, documents[k].size() / 1024, outcome.peakKiB, base.peakKiB);
+  }
   munmap(shared, kSquareBytes);
 }
 

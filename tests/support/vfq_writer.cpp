@@ -31,6 +31,10 @@ void AppendLe64(Bytes& out, std::uint64_t value) {
   PutLe64(out.data() + out.size() - 8, value);
 }
 
+void AppendLe32(Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 }  // namespace
 
 VfqWriter::VfqWriter() : pages_(2, Bytes(kPageSize, 0)) {
@@ -163,18 +167,19 @@ std::uint32_t PatternPixel(std::int64_t x, std::int64_t y) {
   return alpha << 24 | (block * 2654435761u) >> 8;
 }
 
-Bytes PatternBlob(std::int32_t width, std::int32_t height, int windowLog) {
-  const std::uint64_t contentSize = std::uint64_t(width) * std::uint64_t(height) * 4;
-  Bytes blob = {kZstdBlob};
-  AppendLe64(blob, contentSize);
+namespace {
+
+// Rows [first, end) of the pattern picture as one Zstandard frame, onto blob.
+void AppendPatternFrame(Bytes& blob, std::int32_t width, std::int32_t first, std::int32_t end,
+                        int windowLog) {
   std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
   ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 1);
   if (windowLog != 0) ZSTD_CCtx_setParameter(context.get(), ZSTD_c_windowLog, windowLog);
-  ZSTD_CCtx_setPledgedSrcSize(context.get(), contentSize);
+  ZSTD_CCtx_setPledgedSrcSize(context.get(), std::uint64_t(width) * std::uint64_t(end - first) * 4);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
   Bytes out(ZSTD_CStreamOutSize());
-  for (std::int32_t y = 0; y <= height; ++y) {
-    const bool last = y == height;
+  for (std::int32_t y = first; y <= end; ++y) {
+    const bool last = y == end;
     if (!last)
       for (std::int32_t x = 0; x < width; ++x)
         row[static_cast<std::size_t>(x)] = PatternPixel(x, y);
@@ -188,13 +193,30 @@ Bytes PatternBlob(std::int32_t width, std::int32_t height, int windowLog) {
       if (last ? left == 0 : in.pos == in.size) break;
     }
   }
+}
+
+}  // namespace
+
+Bytes PatternBlob(std::int32_t width, std::int32_t height, int windowLog, Lead lead) {
+  Bytes blob = {kZstdBlob};
+  AppendLe64(blob, std::uint64_t(width) * std::uint64_t(height) * 4);
+  std::int32_t first = 0;
+  if (lead == Lead::kSkippableFrame) {
+    AppendLe32(blob, 0x184D2A50);  // the first of the skippable frames' magic numbers
+    AppendLe32(blob, 8);
+    AppendLe64(blob, 0);
+  } else if (lead == Lead::kSmallFrame) {
+    first = std::min(height, 64);
+    AppendPatternFrame(blob, width, 0, first, 0);
+  }
+  AppendPatternFrame(blob, width, first, height, windowLog);
   return blob;
 }
 
-VfqWriter PatternDocument(std::int32_t width, std::int32_t height, int windowLog) {
+VfqWriter PatternDocument(std::int32_t width, std::int32_t height, int windowLog, Lead lead) {
   VfqWriter writer;
   const std::int64_t vidx = writer.NewVidx();
-  writer.AddStream(PatternBlob(width, height, windowLog), vidx);
+  writer.AddStream(PatternBlob(width, height, windowLog, lead), vidx);
   writer.AddStream(DocumentRoot(Thumbnail{width, height, vidx}), kRootVidx);
   return writer;
 }

@@ -78,12 +78,21 @@ VfqWriter ThumbnailDocument(std::int32_t width, std::int32_t height,
 // colour and alpha each, so that very large pictures compress to little.
 std::uint32_t PatternPixel(std::int64_t x, std::int64_t y);
 
+// What a pattern blob holds before the frame of the picture's rows.
+enum class Lead {
+  kNone,
+  kSkippableFrame,  // a skippable frame of 16 bytes
+  kSmallFrame,      // a frame of the first 64 rows, at the compressor's own window
+};
+
 // The pattern picture of width × height as a Zstandard blob, compressed row
 // by row: the picture is never held whole. A windowLog other than 0 sets
-// the window its frame declares (as `zstd --long=N` does).
-Bytes PatternBlob(std::int32_t width, std::int32_t height, int windowLog = 0);
+// the window the frame of its rows declares (as `zstd --long=N` does).
+Bytes PatternBlob(std::int32_t width, std::int32_t height, int windowLog = 0,
+                  Lead lead = Lead::kNone);
 
-// A document whose thumbnail is PatternBlob(width, height, windowLog).
-VfqWriter PatternDocument(std::int32_t width, std::int32_t height, int windowLog = 0);
+// A document whose thumbnail is PatternBlob(width, height, windowLog, lead).
+VfqWriter PatternDocument(std::int32_t width, std::int32_t height, int windowLog = 0,
+                          Lead lead = Lead::kNone);
 
 }  // namespace vfqtest
