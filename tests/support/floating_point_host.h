@@ -36,6 +36,16 @@ inline std::string Describe(const FloatingPointState& state) {
   return text;
 }
 
+// The state without its status flags: the control words alone, for a
+// host that makes system calls of its own between (the x64 calling
+// convention leaves the flags volatile, and Wine's window calls clear the
+// x87 ones).
+inline FloatingPointState ControlsOnly(FloatingPointState state) {
+  state.x87Flags = 0;
+  state.mxcsr &= ~0x3Fu;
+  return state;
+}
+
 // How GoogleTest shows a state.
 inline void PrintTo(const FloatingPointState& state, std::ostream* out) { *out << Describe(state); }
 

@@ -26,8 +26,7 @@
 //       (the pane's window class is shared by all of them).
 //   preview_host --trap-floating-point show|none ...
 //       The same as a host that unmasks floating-point exceptions: nothing
-//       may trap, and the control words and status flags must be as set after
-//       each document.
+//       may trap, and the control words must be as set after each document.
 //
 // Exit status 0: all as expected; 1: a check failed (one line on stderr
 // each); 2: anything else, with one line on stderr.
@@ -364,9 +363,11 @@ void AsHost(const std::wstring& document, Show show) {
   if (!trapFloatingPoint) return show();
   const FloatingPointState set = ActAsTrappingHost();
   show();
+  // Showing a document takes the host's own window calls: only the control
+  // words are checked here (shell_client checks the flags too).
   const FloatingPointState after = ReadFloatingPointState();
-  if (!(after == set)) {
-    Fail(Utf8(FileNameOf(document)) + ": the floating-point state is " +
+  if (!(ControlsOnly(after) == ControlsOnly(set))) {
+    Fail(Utf8(FileNameOf(document)) + ": the floating-point control words are " +
          Describe(after) + ", not " + Describe(set) + " as set");
   }
 }
