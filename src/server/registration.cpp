@@ -91,31 +91,6 @@ HRESULT RegisterPreviewValues(HKEY root, HKEY classes, const ServerClass& server
   return result;
 }
 
-HRESULT RegisterServerClass(HKEY root, HKEY classes, const ServerClass& serverClass,
-                            const wchar_t* modulePath) noexcept {
-  ClassKeys keys;
-  HRESULT result = MakeClassKeys(serverClass, keys);
-  if (SUCCEEDED(result)) {
-    result = WriteClassesString(classes, keys.classKey.data(), nullptr, serverClass.classKeyName);
-  }
-  if (SUCCEEDED(result))
-    result = WriteClassesString(classes, keys.serverKey.data(), nullptr, modulePath);
-  if (SUCCEEDED(result)) {
-    result = WriteClassesString(classes, keys.serverKey.data(), kThreadingModel, kApartment);
-  }
-  if (SUCCEEDED(result) && serverClass.kind == HandlerKind::kPreview)
-    result = RegisterPreviewValues(root, classes, serverClass, keys);
-  if (SUCCEEDED(result)) result = MakeHandlerKey(serverClass, keys.handlerKey);
-  if (SUCCEEDED(result)) {
-    result = WriteClassesString(classes, keys.handlerKey.data(), nullptr, keys.clsidText.data());
-  }
-  if (SUCCEEDED(result)) {
-    result =
-        WriteClassesString(classes, keys.classKey.data(), kHandlerKeyValue, keys.handlerKey.data());
-  }
-  return result;
-}
-
 // Whether CLSID\{clsid} is still registered under `root`\Software\Classes
 // in either registry view. On 64-bit Windows the 32- and 64-bit DLLs each
 // keep their class in their own view, while the handler keys under the
@@ -208,6 +183,41 @@ std::optional<RegistryText> RecordedHandlerKey(HKEY classes, const ServerClass& 
   const std::wstring_view name(recorded.data());
   if (name.size() <= std::wcslen(tail.data()) || !name.ends_with(tail.data())) return std::nullopt;
   return recorded;
+}
+
+HRESULT RegisterServerClass(HKEY root, HKEY classes, const ServerClass& serverClass,
+                            const wchar_t* modulePath) noexcept {
+  ClassKeys keys;
+  HRESULT result = MakeClassKeys(serverClass, keys);
+  if (SUCCEEDED(result)) {
+    result = WriteClassesString(classes, keys.classKey.data(), nullptr, serverClass.classKeyName);
+  }
+  if (SUCCEEDED(result))
+    result = WriteClassesString(classes, keys.serverKey.data(), nullptr, modulePath);
+  if (SUCCEEDED(result)) {
+    result = WriteClassesString(classes, keys.serverKey.data(), kThreadingModel, kApartment);
+  }
+  if (SUCCEEDED(result) && serverClass.kind == HandlerKind::kPreview)
+    result = RegisterPreviewValues(root, classes, serverClass, keys);
+  if (SUCCEEDED(result)) result = MakeHandlerKey(serverClass, keys.handlerKey);
+  // Registered before under another document type: that handler key is
+  // found no more once the class records this one, and goes now.
+  if (SUCCEEDED(result)) {
+    const std::optional<RegistryText> recorded = RecordedHandlerKey(classes, serverClass, keys);
+    if (recorded && CompareStringOrdinal(recorded->data(), -1, keys.handlerKey.data(), -1, TRUE) !=
+                        CSTR_EQUAL) {
+      Removal stale;
+      DeleteHandlerKey(classes, *recorded, keys, stale);
+    }
+  }
+  if (SUCCEEDED(result)) {
+    result = WriteClassesString(classes, keys.handlerKey.data(), nullptr, keys.clsidText.data());
+  }
+  if (SUCCEEDED(result)) {
+    result =
+        WriteClassesString(classes, keys.classKey.data(), kHandlerKeyValue, keys.handlerKey.data());
+  }
+  return result;
 }
 
 // The file `name` names, as the file system identifies it.

@@ -252,6 +252,12 @@ TEST_F(Registration, RemovesEveryKeyAfterTheRegistryChanged) {
   const Case cases[] = {
       {"the document type changed", before,
        [](const std::wstring&, const std::wstring& type) { SetDocumentType(type); }, L""},
+      {"registered again after the document type changed", before,
+       [](const std::wstring&, const std::wstring& type) {
+         SetDocumentType(type);
+         ASSERT_EQ(ProcessServer().Register(), S_OK);
+       },
+       L""},
       {"the document type removed", before,
        [](const std::wstring&, const std::wstring&) { SetDefault(L".vfk", REG_SZ, L"", 2); }, L""},
       {"the type changed to one whose handler is another program's", before,
