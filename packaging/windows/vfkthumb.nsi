@@ -86,7 +86,8 @@ VIAddVersionKey LegalCopyright "${PUBLISHER}"
 ; Where this process lacks administrator rights for the machine-wide scope:
 ; starts this program again elevated with PARAMETERS (/Elevated added) and
 ; quits with 0 when afterwards DONE (a LogicLib condition on $R9, the
-; machine's Uninstall entry's VALUE) holds, else with ELEVATION_REQUIRED.
+; machine's Uninstall entry's VALUE) holds, else with ELEVATION_REQUIRED,
+; as also where the elevated run never started (the prompt declined).
 ; An elevated run that still lacks the rights says so and quits.
 !macro ElevateForAllUsers MESSAGE PARAMETERS VALUE DONE
   UserInfo::GetAccountType
@@ -105,7 +106,13 @@ VIAddVersionKey LegalCopyright "${PUBLISHER}"
     ${If} ${Silent}
       StrCpy $R8 "/S "
     ${EndIf}
+    ClearErrors
     ExecShellWait runas "$EXEPATH" '$R8/Elevated ${PARAMETERS}'
+    ${If} ${Errors}
+      ; Not started: the prompt was declined (or elevation is not possible).
+      SetErrorLevel ${ELEVATION_REQUIRED}
+      Quit
+    ${EndIf}
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" ${VALUE}
     ${If} ${DONE}
       SetErrorLevel 0
@@ -138,33 +145,104 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Sets $R7 to 1 when OTHER (a folder's name, maybe empty) is the folder
+; DIR, else to 0. The file system answers: a file made in DIR is looked for
+; in OTHER, so that every name of one folder (another drive letter, an 8.3
+; name, a subst drive, a junction) is that folder. Where no file can be made
+; in DIR, the names are compared (without case).
+!macro SameFolder DIR OTHER
+  StrCpy $R7 0
+  ${If} "${OTHER}" != ""
+    ClearErrors
+    GetTempFileName $R8 "${DIR}"
+    ${If} ${Errors}
+    ${OrIf} $R8 == ""
+      ${If} "${OTHER}" == "${DIR}"
+        StrCpy $R7 1
+      ${EndIf}
+    ${Else}
+      ${GetFileName} $R8 $R9
+      ${If} ${FileExists} "${OTHER}\$R9"
+        StrCpy $R7 1
+      ${EndIf}
+      Delete $R8
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Sets $R7 to 1 when PATH (a class's InprocServer32) names VfkThumbDll.dll
+; in the folder DIR, by any of its names, else to 0.
+!macro NamesDllIn PATH DIR
+  ${GetFileName} "${PATH}" $R8
+  ${GetParent} "${PATH}" $R9
+  StrCpy $R7 0
+  ${If} $R8 == VfkThumbDll.dll
+    !insertmacro SameFolder "${DIR}" $R9
+  ${EndIf}
+!macroend
+
+; Sets $R7 to 1 when ROOT's Uninstall entry or its registered class names
+; the install in DIR, else to 0.
+!macro NamesInstall ROOT DIR
+  ReadRegStr $R4 ${ROOT} "${UNINSTALL_KEY}" InstallLocation
+  !insertmacro SameFolder "${DIR}" $R4
+  ${If} $R7 == 0
+    ReadRegStr $R5 ${ROOT} "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
+    ${If} $R5 != ""
+      !insertmacro NamesDllIn $R5 "${DIR}\bin"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 ; Sets $R3 to the scope (AllUsers or CurrentUser) whose Uninstall entry or
 ; registered class names the install in DIR, or to "" when none does.
 !macro ScopeOf DIR
   StrCpy $R3 ""
-  ReadRegStr $R4 HKCU "${UNINSTALL_KEY}" InstallLocation
-  ReadRegStr $R5 HKCU "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
-  ${If} $R4 == "${DIR}"
-  ${OrIf} $R5 == "${DIR}\bin\VfkThumbDll.dll"
+  !insertmacro NamesInstall HKCU "${DIR}"
+  ${If} $R7 == 1
     StrCpy $R3 CurrentUser
   ${EndIf}
-  ReadRegStr $R4 HKLM "${UNINSTALL_KEY}" InstallLocation
-  ReadRegStr $R5 HKLM "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
-  ${If} $R4 == "${DIR}"
-  ${OrIf} $R5 == "${DIR}\bin\VfkThumbDll.dll"
+  !insertmacro NamesInstall HKLM "${DIR}"
+  ${If} $R7 == 1
     StrCpy $R3 AllUsers
   ${EndIf}
 !macroend
+
+; The logon sweep: what a held file left in the install's folder, removed,
+; and where the install is gone, the folder with this uninstaller. Run by
+; the uninstaller's copy of itself (as every NSIS uninstaller runs), which
+; works from the folder it was started in.
+Function un.Sweep
+  Delete "$INSTDIR\bin\*.tmp"
+  Delete "$INSTDIR\bin-x86\*.tmp"
+  ${IfNot} ${FileExists} "$INSTDIR\bin\VfkThumbDll.dll"
+    RMDir "$INSTDIR\bin"
+    RMDir "$INSTDIR\bin-x86"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
+FunctionEnd
 
 ; The uninstaller's $INSTDIR is its own folder: the install it removes,
 ; whatever the command line says and wherever MULTIUSER_UNINIT looks. A
 ; machine-wide install's uninstaller elevates before MULTIUSER_UNINIT,
 ; which would refuse its /AllUsers without administrator rights.
+Var Scope ; of the install this uninstaller removes; "" when none names it
+
 Function un.onInit
   !insertmacro NativeRegView
   StrCpy $0 $INSTDIR
+  ${GetParameters} $R9
+  ClearErrors
+  ${GetOptions} $R9 /Sweep $R8
+  ${IfNot} ${Errors}
+    Call un.Sweep
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
   !insertmacro ScopeOf $0
   StrCpy $1 $R3
+  StrCpy $Scope $R3
   ${If} $1 == AllUsers
     !insertmacro ElevateForAllUsers \
       "vfkthumb is installed for all users in $0: run its uninstaller as an administrator to remove it." \
@@ -197,8 +275,9 @@ FunctionEnd
 !macroend
 
 ; Sets $R3 to 1 when a class of ours in the install mode's classes, in
-; registry view VIEW (32 or 64), still names DLL, else to 0.
-!macro NamedByAClass DLL VIEW
+; registry view VIEW (32 or 64), still names the DLL in DIR (by any name),
+; else to 0.
+!macro NamedByAClass DIR VIEW
   StrCpy $R3 0
   ${If} ${RunningX64}
     SetRegView ${VIEW}
@@ -208,8 +287,11 @@ FunctionEnd
     StrCpy $R4 $R5 38
     StrCpy $R5 $R5 "" 39
     ReadRegStr $R6 SHCTX "Software\Classes\CLSID\$R4\InprocServer32" ""
-    ${If} $R6 == "${DLL}"
-      StrCpy $R3 1
+    ${If} $R6 != ""
+      !insertmacro NamesDllIn $R6 "${DIR}"
+      ${If} $R7 == 1
+        StrCpy $R3 1
+      ${EndIf}
     ${EndIf}
   ${LoopUntil} $R5 == ""
   !insertmacro NativeRegView
@@ -240,14 +322,25 @@ FunctionEnd
   ${EndIf}
 !macroend
 
-; For one user, what is still held: removed at the next logon, with the
-; folders where they end up empty.
+; For one user, what is still held: removed at the next logon by this
+; folder's uninstaller (un.Sweep), with the folders where they end up
+; empty. No command interpreter reads the line, which names the folder.
+; Windows runs no Run or RunOnce line over 260 characters: where the line
+; would be longer, nothing is scheduled and the next install or uninstall
+; removes them. Sets $R3 to 1 when the sweep is scheduled, else to 0.
 !macro ScheduleSweep
+  StrCpy $R3 0
   ${If} $MultiUser.InstallMode == CurrentUser
     ${If} ${FileExists} "$INSTDIR\bin\*.tmp"
     ${OrIf} ${FileExists} "$INSTDIR\bin-x86\*.tmp"
-      WriteRegStr HKCU "${RUNONCE_KEY}" "${SWEEP_VALUE}" \
-        '"$SYSDIR\cmd.exe" /d /c "cd /d "$INSTDIR" && (del /f /q bin\*.tmp bin-x86\*.tmp & rd bin & rd bin-x86 & cd .. & rd "$INSTDIR")"'
+      StrCpy $R4 '"$INSTDIR\uninstall.exe" /S /Sweep'
+      StrLen $R5 $R4
+      ${If} $R5 <= 260
+        WriteRegStr HKCU "${RUNONCE_KEY}" "${SWEEP_VALUE}" $R4
+        StrCpy $R3 1
+      ${Else}
+        DetailPrint "Files still in use stay in $INSTDIR until the next install or uninstall: the folder's name is too long for Windows to run a cleanup at the next logon."
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
@@ -301,11 +394,14 @@ SectionEnd
 
 ; Unregisters one bitness's DLL, in registry view VIEW; where a class still
 ; names it, registers AGAIN (a bitness already unregistered: "" for none)
-; and stops, removing nothing.
+; and stops, removing nothing. With no scope (no Uninstall entry and no
+; class names this folder: a stale copy of an install moved elsewhere)
+; nothing is unregistered: the classes are another install's.
 !macro UnregisterBitness DIR REGSVR32 VIEW AGAIN AGAIN_REGSVR32
   ${If} ${FileExists} "$INSTDIR\${DIR}\VfkThumbDll.dll"
+  ${AndIf} $Scope != ""
     !insertmacro Regsvr32 "${REGSVR32}" /u "$INSTDIR\${DIR}\VfkThumbDll.dll"
-    !insertmacro NamedByAClass "$INSTDIR\${DIR}\VfkThumbDll.dll" ${VIEW}
+    !insertmacro NamedByAClass "$INSTDIR\${DIR}" ${VIEW}
     ${If} $R3 == 1
       !if "${AGAIN}" != ""
         ${If} ${FileExists} "$INSTDIR\${AGAIN}\VfkThumbDll.dll"
@@ -327,6 +423,10 @@ SectionEnd
 
 Section "Uninstall"
   !insertmacro SweepLeftovers
+  ; The Uninstall entry goes only where it names this folder.
+  ReadRegStr $R4 SHCTX "${UNINSTALL_KEY}" InstallLocation
+  !insertmacro SameFolder "$INSTDIR" $R4
+  StrCpy $5 $R7
   ${If} ${RunningX64}
     !insertmacro UnregisterBitness bin-x86 "$WINDIR\SysWOW64\regsvr32.exe" 32 "" ""
     !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 64 bin-x86 \
@@ -340,12 +440,17 @@ Section "Uninstall"
   Delete "$INSTDIR\share\vfkthumb\sample.vfq"
   RMDir "$INSTDIR\share\vfkthumb"
   RMDir "$INSTDIR\share"
-  Delete "$INSTDIR\uninstall.exe"
+  ; The logon sweep is this uninstaller, which then stays till it runs.
+  !insertmacro ScheduleSweep
+  ${If} $R3 == 0
+    Delete "$INSTDIR\uninstall.exe"
+  ${EndIf}
   ${If} $MultiUser.InstallMode == AllUsers
     RMDir /REBOOTOK "$INSTDIR"
   ${Else}
     RMDir "$INSTDIR"
   ${EndIf}
-  !insertmacro ScheduleSweep
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${If} $5 == 1
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

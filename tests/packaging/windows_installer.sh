@@ -9,14 +9,18 @@
 #     another process holds the DLL (moved aside, nothing left for a restart
 #     a standard user cannot schedule, removed by the next install); a
 #     machine-wide install beside it, removed by hand; uninstalled while the
-#     DLL is held (the rest removed at the next logon);
+#     DLL is held (the rest removed at the next logon by the folder's own
+#     uninstaller), also from a long folder named with %USERNAME%, which
+#     no command interpreter may expand; a stale folder (installed again
+#     elsewhere) uninstalled, leaving the registered install whole;
 #   all users, silent, /D= a folder with spaces and non-ASCII letters: the
 #     same machine-wide, every example thumbnailed through the shell's path
 #     byte for byte as the Linux vfkthumb does it, doctor healthy; a per-user
 #     install and uninstall beside it leave the machine-wide one intact;
 #     both uninstalled by hand (uninstall.exe /S from its folder, no scope);
 #     uninstalled from "Installed apps" after another program changed the
-#     documents' type, and after a handler key was deleted by hand;
+#     documents' type, and after a handler key was deleted by hand; and
+#     through another name of its folder (drive Z:);
 #   the installer's version resource and its manifest; each uninstall leaves
 #   HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software (both views)
 #   as they were before the install, and no folder.
@@ -265,17 +269,22 @@ expect_logon_sweep() {
     PendingFileRenameOperations)
   [[ $pending != *'\Programs\vfkthumb\'* ]] ||
     fail "$1: a per-user file is left for a restart that cannot remove it: '$pending'"
-  [[ -n $(value "$runonce" 'vfkthumb leftovers') ]] || fail "$1: no sweep at the next logon"
+  # The folder's own uninstaller, no command interpreter (which would read
+  # %…% in the folder's name), within the 260 characters Windows runs.
+  local sweep want="\"$(c_name "$dir/uninstall.exe")\" /S /Sweep"
+  sweep=$(value "$runonce" 'vfkthumb leftovers')
+  [[ $sweep == "$want" ]] || fail "$1: the logon sweep is '$sweep', expected '$want'"
+  ((${#sweep} <= 260)) || fail "$1: the logon sweep's line has ${#sweep} characters"
 }
-# run_command_line COMMAND: a command line stored in the registry, run as
-# Windows runs it (here from a batch file, which hands a quoted
-# "cmd.exe /c …" line to cmd as its own command line does).
+# run_command_line COMMAND: a command line stored in the registry
+# ("PROGRAM" ARGUMENTS, none with spaces), started as Windows starts it:
+# the program itself, no command interpreter between.
 run_command_line() {
-  printf '%s\r\n' "$1" >"$VFK_WINEPREFIX/drive_c/command.bat"
-  local status=0
-  run cmd /c 'C:\command.bat' || status=$?
-  rm -f "$VFK_WINEPREFIX/drive_c/command.bat"
-  return $status
+  local program=${1#\"}
+  program=${program%%\"*}
+  local arguments=${1#\"$program\"}
+  # shellcheck disable=SC2086 # the arguments are words
+  run "$program" $arguments
 }
 # The next logon: Windows deletes the RunOnce entry and runs its command.
 logon() {
@@ -315,10 +324,43 @@ hold
   fail "per user: the class is still registered after uninstall"
 expect_logon_sweep "per user, uninstalled while held"
 release
-# Left by the uninstaller run in place: itself.
-rm -f "$dir/uninstall.exe"
 logon
 check_removed "$dir" "$work/before.reg"
+
+# The same in a folder whose name a command interpreter would expand
+# (%USERNAME%), long enough that a sweep naming it twice would pass 260
+# characters: the sweep removes this install's leftovers and folder only,
+# not those of the folder %USERNAME% names.
+tail=$(printf 'Thumbnails%.0s' {1..14})
+dir="$VFK_WINEPREFIX/drive_c/Tools/%USERNAME%/$tail"
+precious="$VFK_WINEPREFIX/drive_c/Tools/$(id -un)/$tail/bin/precious.tmp"
+mkdir -p "$(dirname "$precious")"
+echo keep >"$precious"
+run "$installer" /S "/D=$(c_name "$dir")" || fail "per user, %USERNAME% folder: the installer failed"
+check_install "$dir" CurrentUser
+hold
+"$wine" "$dir/uninstall.exe" /S "_?=$(c_name "$dir")" ||
+  fail "per user, %USERNAME% folder: uninstall while the DLL is held"
+expect_logon_sweep "per user, %USERNAME% folder"
+release
+logon
+[[ -f $precious ]] || fail "per user, %USERNAME% folder: the sweep removed $precious"
+check_removed "$dir" "$work/before.reg"
+rm -rf "$VFK_WINEPREFIX/drive_c/Tools"
+
+# A stale folder: installed again into another folder, the first one's
+# files stay; its uninstaller removes them only, and the install that is
+# registered stays whole.
+dir=$users/AppData/Local/Programs/vfkthumb
+moved=$VFK_WINEPREFIX/drive_c/Moved/vfkthumb
+run "$installer" /S || fail "per user: the install before the move failed"
+run "$installer" /S "/D=$(c_name "$moved")" || fail "per user: the install elsewhere failed"
+run "$dir/uninstall.exe" /S || fail "per user: the stale folder's uninstall"
+[[ ! -e $dir ]] || fail "per user: the stale folder is left: $(find "$dir" | head -5)"
+check_install "$moved" CurrentUser
+run "$moved/uninstall.exe" /S || fail "per user: the moved install's uninstall"
+check_removed "$moved" "$work/before.reg"
+rmdir "$VFK_WINEPREFIX/drive_c/Moved"
 idle
 rm -rf "$VFK_WINEPREFIX"
 
@@ -382,6 +424,13 @@ run "$installer" /S /AllUsers || fail "all users: the installer failed"
 "$wine" reg delete "$classes\\.vfk\\shellex\\$handler" /f /reg:64 >/dev/null ||
   fail "the handler key could not be deleted"
 quiet_uninstall || fail "all users, without a handler key: uninstall"
+check_removed "$dir" "$work/before.reg"
+
+# Uninstalled through another name of its folder (here drive Z:, as an
+# 8.3 name, a subst drive or a junction would be on Windows): the same
+# install, removed whole.
+run "$installer" /S /AllUsers || fail "all users: the installer failed"
+run "$(windows_name "$dir/uninstall.exe")" /S || fail "all users, through Z:: uninstall"
 check_removed "$dir" "$work/before.reg"
 
 failures=0
