@@ -124,7 +124,18 @@ settings "$user/kdeglobals=vfkthumb" "$system/kdeglobals=imagethumbnail"
 said "ok       ${dolphin}the preview settings in $user/kdeglobals use the plugin" \
   "ok       ${dialogs}the preview settings in $user/kdeglobals use the plugin"
 settings
-# Without the private root, only this machine's own Qt folder is searched
+# A worker of the other generation of KDE Frameworks installed too (as on
+# Debian 13 with Plasma 6 and a KF5 package): that generation has no plugin.
+ours=${plugin%/thumbcreator/vfkthumb.so}
+ours=${ours##*/}
+other=kf$((${ours#kf} == 5 ? 6 : 5))
+mkdir -p "$work/other-qt/$other/kio"
+: >"$work/other-qt/$other/kio/thumbnail.so"
+lines=$(QT_PLUGIN_PATH=$QT_PLUGIN_PATH:$work/other-qt doctor_kde)
+[[ $lines == *"ok       KDE: the plugin $plugin is where KDE's thumbnail worker"* &&
+  $lines == *"PROBLEM  KDE: no vfkthumb plugin in $other/thumbcreator"*"$work/other-qt/$other/kio/thumbnail.so looks: install vfkthumb-kde built for KDE Frameworks ${other#kf}"* ]] ||
+  fail "doctor, a worker of each generation: $lines"
+# Without the private root, only this machine's own Qt folders are searched
 # (where the plugin is not, unless installed here).
 lines=$(QT_PLUGIN_PATH=$work/empty doctor_kde)
 [[ $lines == *"PROBLEM  KDE: no vfkthumb plugin in kf"?"/thumbcreator"*"install vfkthumb-kde"* ||

@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 // list it.
 constexpr char kPluginId[] = "vfkthumb";
 
-// Qt's plugin folders in the order Qt searches them.
+// Qt's plugin folders in the order Qt searches them: QT_PLUGIN_PATH's, then
+// Qt's own (both generations').
 std::vector<fs::path> QtPluginDirs() {
   std::vector<fs::path> dirs;
-  std::istringstream path(Environment("QT_PLUGIN_PATH"));
-  for (std::string dir; std::getline(path, dir, ':');)
-    if (!dir.empty()) dirs.emplace_back(dir);
-#ifdef VFK_QT_PLUGIN_DIR
-  dirs.emplace_back(VFK_QT_PLUGIN_DIR);
-#endif
+  for (const std::string& list : {Environment("QT_PLUGIN_PATH"), std::string(VFK_QT_PLUGIN_DIRS)}) {
+    std::istringstream path(list);
+    for (std::string dir; std::getline(path, dir, ':');)
+      if (!dir.empty()) dirs.emplace_back(dir);
+  }
   return dirs;
 }
 
@@ -101,23 +101,33 @@ bool Lists(const std::string& list, const std::string& id) {
 
 void CheckKde(Findings& findings) {
   const std::vector<fs::path> dirs = QtPluginDirs();
-  std::optional<fs::path> worker = FindUnder(dirs, "kf6/kio/thumbnail.so");
-  if (!worker) worker = FindUnder(dirs, "kf5/kio/thumbnail.so");
-  if (!worker) {
+  bool anyWorker = false;
+  bool anyPlugin = false;
+  // KDE Frameworks 6 (Plasma 6), then 5: each worker loads only plugins of
+  // its own generation, from its own folder.
+  for (const std::string frameworks : {"kf6", "kf5"}) {
+    const auto worker = FindUnder(dirs, frameworks + "/kio/thumbnail.so");
+    if (!worker) continue;
+    anyWorker = true;
+    const auto plugin =
+        FindUnder(dirs, frameworks + "/thumbcreator/" + std::string(kPluginId) + ".so");
+    if (plugin) {
+      anyPlugin = true;
+      findings.Ok("KDE: the plugin " + plugin->string() + " is where KDE's thumbnail worker " +
+                  worker->string() + " looks");
+    } else {
+      findings.Problem("KDE: no vfkthumb plugin in " + frameworks +
+                       "/thumbcreator under Qt's plugin folders (" + Joined(dirs) +
+                       "), where KDE's thumbnail worker " + worker->string() +
+                       " looks: install vfkthumb-kde built for KDE Frameworks " +
+                       frameworks.substr(2));
+    }
+  }
+  if (!anyWorker) {
     findings.Ok("KDE: its thumbnail worker (kio-extras) is not installed here (searched " +
                 Joined(dirs) + ")");
-    return;
   }
-  const std::string frameworks = worker->parent_path().parent_path().filename().string();
-  const auto plugin =
-      FindUnder(dirs, frameworks + "/thumbcreator/" + std::string(kPluginId) + ".so");
-  if (!plugin) {
-    findings.Problem("KDE: no vfkthumb plugin in " + frameworks +
-                     "/thumbcreator under Qt's plugin folders (" + Joined(dirs) +
-                     "): install vfkthumb-kde");
-    return;
-  }
-  findings.Ok("KDE: the plugin " + plugin->string() + " is where KDE's thumbnail worker looks");
+  if (!anyPlugin) return;
   const std::vector<fs::path> configDirs = ConfigDirs();
   for (const PreviewReader& reader : kPreviewReaders) {
     std::optional<std::string> ticked;
