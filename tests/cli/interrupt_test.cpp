@@ -127,8 +127,9 @@ TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
                                         signal, std::chrono::milliseconds(milliseconds));
       const bool finished = stopped.Finished();
       EXPECT_TRUE(finished || stopped.By(signal)) << stopped.status << ": " << stopped.messages;
-      std::vector<std::string> expected = {"large.vfk"};
-      if (output != "new" || finished) expected.push_back("out.png");
+      using Listing = std::vector<std::string>;
+      const Listing expected =
+          output != "new" || finished ? Listing{"large.vfk", "out.png"} : Listing{"large.vfk"};
       EXPECT_EQ(Names(), expected);
       if (!finished && output != "new") {
         EXPECT_EQ(Read(FilePath("out.png")), output == "replacing" ? earlier : Bytes());
