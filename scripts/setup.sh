@@ -1,13 +1,40 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need, on
-# Linux and for the Windows cross build. Idempotent: when every package is
-# present and the Windows libraries are built, it changes nothing; otherwise
-# it refreshes the package lists once, installs what is missing, and
-# cross-builds the Windows libraries (scripts/windows-deps.sh).
+# Linux (Debian 12 or 13) and for the Windows cross build. Idempotent: when
+# every package is present and the Windows libraries are built, it changes
+# nothing; otherwise it refreshes the package lists once, installs what is
+# missing, and cross-builds the Windows libraries (scripts/windows-deps.sh).
+#   setup.sh                            installs
+#   setup.sh --linux-packages [RELEASE] prints the packages the Linux build
+#       and its tests need on RELEASE (bookworm, trixie; default: this
+#       machine's), installs nothing
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(
+# The release this machine runs (Debian 12 "bookworm" or 13 "trixie"):
+# some packages are named after it.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+if [[ ${1:-} == --linux-packages && -n ${2:-} ]]; then release=$2; fi
+case $release in
+  bookworm)
+    # KDE Frameworks 5 and Qt 5; clang 14's runtime for the fuzz targets
+    kde_packages=(libkf5kio-dev qtbase5-dev)
+    clang_runtime=libclang-rt-14-dev
+    ;;
+  trixie)
+    # KDE Frameworks 6 (Plasma 6) and Qt 6 with its qtpaths
+    kde_packages=(libkf6kio-dev qt6-base-dev qt6-base-dev-tools)
+    clang_runtime=libclang-rt-dev
+    ;;
+  *)
+    echo "setup: Debian 12 (bookworm) or 13 (trixie) is needed, not '${release:-unknown}'" >&2
+    exit 1
+    ;;
+esac
+
+# What the Linux build and its tests need (also what a Debian root of the
+# tests is made with: scripts/debian-root.sh).
+linux_packages=(
   build-essential
   cmake
   dpkg-dev
@@ -24,18 +51,9 @@ packages=(
   libpng-dev
   libzstd-dev
   libdeflate-dev
-  # command-line comparison (bench/compare-cli.sh): whole processes timed by
-  # hyperfine, against vipsthumbnail
-  libvips-tools
-  hyperfine
-  # fuzz targets (scripts/fuzz.sh): clang with libFuzzer
-  clang
-  libclang-rt-14-dev
-  # resampling comparison (bench/compare-resample.py) and the thumbnailer's
-  # sandbox test (tests/desktop), which reads the PNGs with it
+  # the thumbnailer's sandbox test (tests/desktop), which reads the PNGs
+  # with it, and the resampling comparison (bench/compare-resample.py)
   python3-pil
-  # an X display for the preview pane's tests under Wine
-  xvfb
   # the desktop's thumbnailer sandbox and MIME types (tests/desktop)
   bubblewrap
   shared-mime-info
@@ -45,16 +63,33 @@ packages=(
   tumbler
   # the KDE thumbnail plugin (tools/kde: KIO, Qt) and KDE's thumbnail worker
   # that loads it in its test (tests/kde)
-  libkf5kio-dev
-  qtbase5-dev
+  "${kde_packages[@]}"
   kio-extras
   dbus
   dbus-bin
-  # the Debian package and the Windows installer (scripts/package.sh), the
-  # package's test in a throwaway system (tests/packaging)
+  # the Debian packages (scripts/package.sh)
   lintian
-  nsis
+)
+if [[ ${1:-} == --linux-packages ]]; then
+  printf '%s\n' "${linux_packages[@]}" | grep -v '^#'
+  exit 0
+fi
+
+packages=(
+  "${linux_packages[@]}"
+  # command-line comparison (bench/compare-cli.sh): whole processes timed by
+  # hyperfine, against vipsthumbnail
+  libvips-tools
+  hyperfine
+  # fuzz targets (scripts/fuzz.sh): clang with libFuzzer
+  clang
+  "$clang_runtime"
+  # an X display for the preview pane's tests under Wine
+  xvfb
+  # the package tests in throwaway systems (tests/packaging)
   debootstrap
+  # the Windows installer (scripts/package.sh)
+  nsis
   # Windows cross builds (x86-64 and 32-bit x86) and their test runner:
   # 64-bit Wine with its 32-bit half for the 32-bit build
   g++-mingw-w64-x86-64-posix
