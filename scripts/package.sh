@@ -7,42 +7,61 @@
 #       sample documents. Where this machine cannot execute 32-bit programs,
 #       the same installer is also made with NSIS's 64-bit stub into
 #       build/packaging/ (not shipped), so that it can be tested under Wine.
-#   dist/vfkthumb_<version>_<arch>.deb   /usr/bin/vfkthumb, the thumbnailer
+#   dist/vfkthumb_<version>+deb<N>_<arch>.deb   for Debian N (12, 13: the
+#       release that builds it; each release's own libraries, and a Debian 12
+#       user who upgrades to 13 gets 13's package as an upgrade):
+#       /usr/bin/vfkthumb, the thumbnailer
 #       entry, the MIME types (the system's shared-mime-info trigger
 #       compiles them), the sample documents, the manual page, copyright
 #       and changelog; dependencies from the binary's libraries
 #       (dpkg-shlibdeps).
-#   dist/vfkthumb-kde_<version>_<arch>.deb   KDE's thumbnail plugin in Qt's
-#       own plugin folder (where the build found KDE Frameworks).
+#   dist/vfkthumb-kde_<version>+deb<N>_<arch>.deb   KDE's thumbnail plugin
+#       in Qt's own plugin folder (where the build found KDE Frameworks: 5 on
+#       Debian 12, 6 on Debian 13).
 # Each package is checked with lintian: an error fails the command.
 # The version is the one in CMakeLists.txt.
+#   package.sh                   all of them (the Debian packages for this
+#                                machine's release)
+#   package.sh --debian PRESET   the Debian packages only, from PRESET's
+#                                build (debian13 in the Debian 13 root:
+#                                scripts/in-root.sh ROOT scripts/package.sh
+#                                --debian debian13)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+preset=linux
+debian_only=false
+if [[ ${1:-} == --debian ]]; then
+  preset=${2:?usage: package.sh [--debian PRESET]}
+  debian_only=true
+fi
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$(nproc)" >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+build=build/$preset
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
+deb_version=$version+deb$(. /etc/os-release && echo "$VERSION_ID")
 mkdir -p dist
-rm -f dist/vfkthumb_*.deb dist/vfkthumb-kde_*.deb
+rm -f dist/vfkthumb_"$deb_version"_*.deb dist/vfkthumb-kde_"$deb_version"_*.deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 umask 022
 
-# deb PACKAGE COMPONENT BINARY (a pattern under the stage): builds dist/PACKAGE_<version>_<arch>.deb
+# deb PACKAGE COMPONENT BINARY (a pattern under the stage): builds
+# dist/PACKAGE_<version>+deb<N>_<arch>.deb
 # from the files of the install COMPONENT (as cmake --install lays them
 # out under /usr), with copyright and changelog, its control file from
 # packaging/debian/PACKAGE.control.in and the libraries BINARY needs, as
 # Debian's packages provide them (dpkg-shlibdeps); checked with lintian.
 deb() {
   local package=$1 component=$2 stage=$work/$1 docs depends size binaries
-  DESTDIR=$stage cmake --install build/linux --prefix /usr --strip --component "$component" \
+  DESTDIR=$stage cmake --install "$build" --prefix /usr --strip --component "$component" \
     >/dev/null
   docs=$stage/usr/share/doc/$package
   mkdir -p "$docs"
   cp packaging/debian/copyright "$docs/"
-  sed "s/@VERSION@/$version/g" packaging/debian/changelog.in | gzip -9n >"$docs/changelog.gz"
+  sed "s/@VERSION@/$deb_version/g" packaging/debian/changelog.in | gzip -9n >"$docs/changelog.gz"
   mkdir -p "$work/shlibs/debian"
   printf 'Source: vfkthumb\n\nPackage: %s\nArchitecture: any\n' "$package" \
     >"$work/shlibs/debian/control"
@@ -53,10 +72,10 @@ deb() {
   [[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
   mkdir -p "$stage/DEBIAN"
   size=$(du -sk "$stage/usr" | cut -f1)
-  sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
+  sed -e "s/@VERSION@/$deb_version/g" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
     -e "s/@DEPENDS@/$depends/" "packaging/debian/$package.control.in" >"$stage/DEBIAN/control"
   (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2 >DEBIAN/md5sums)
-  local file=dist/${package}_${version}_${arch}.deb
+  local file=dist/${package}_${deb_version}_${arch}.deb
   dpkg-deb --root-owner-group -Zxz --build "$stage" "$file" >/dev/null
   echo "package.sh: $root/$file"
   lintian --fail-on error "$file"
@@ -70,10 +89,11 @@ sed "s/@VERSION@/$version/g" packaging/debian/vfkthumb.1 |
 deb vfkthumb Unspecified usr/bin/vfkthumb
 # KDE's thumbnail plugin, where the build found KDE Frameworks: a package
 # of its own, so that other desktops do not pull in Qt.
-kde_plugin=$(sed -n 's/^VFK_QT_PLUGIN_DIR:PATH=//p' build/linux/CMakeCache.txt)
+kde_plugin=$(sed -n 's/^VFK_QT_PLUGIN_DIR:PATH=//p' "$build/CMakeCache.txt")
 if [[ -n $kde_plugin ]]; then
   deb vfkthumb-kde kde "${kde_plugin#/}/kf[56]/thumbcreator/vfkthumb.so"
 fi
+$debian_only && exit 0
 
 # The Windows builds, installed as cmake lays them out, stripped.
 if scripts/can-run-x86.sh 2>/dev/null; then run_x86=ON; else run_x86=OFF; fi

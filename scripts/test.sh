@@ -7,6 +7,12 @@
 #   packages     scripts/package.sh, then the Debian package installed, used
 #                and purged in a throwaway system, and the Windows installer
 #                under Wine (one test each)
+#   debian13     the release build and its tests in a Debian 13 root (GCC
+#                14, KDE Frameworks 6: scripts/debian-root.sh makes it once
+#                per machine, outside the clone), then its Debian packages,
+#                made and checked with lintian there, installed over the
+#                Debian 12 ones, used and purged in a throwaway Debian 13
+#                system (one test each)
 #   windows      the x86-64 cross build under Wine
 #   windows-x86  the 32-bit cross build under Wine's 32-bit half, in a Wine
 #                prefix of its own: natively where this machine executes
@@ -24,7 +30,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(linux linux-asan linux-tsan fuzz packages windows windows-x86 scripts)
+all_stages=(linux linux-asan linux-tsan fuzz packages debian13 windows windows-x86 scripts)
 stages=("$@")
 ((${#stages[@]} > 0)) || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -120,6 +126,10 @@ run_tests() {
   local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner=()
   shift
   if [[ $preset == windows-x86 ]]; then runner=(in_x86); fi
+  if [[ $preset == debian13 ]]; then
+    runner=(scripts/in-root.sh "$debian13_root")
+    junit=$PWD/build/debian13/results.xml # where the root sees it too
+  fi
   "${runner[@]}" ctest --preset "$preset" -j "$jobs" --output-junit "$junit" "$@" || status=$?
   if [[ ! -s $junit ]]; then
     echo "== $preset: CTest ran no tests (status $status; see its errors above)"
@@ -158,7 +168,8 @@ build() {
   shift
   # The 32-bit build runs its example writer under Wine.
   if [[ $preset == windows-x86 && -z $x86_reason ]]; then runner=(in_x86); fi
-  if cmake --preset "$preset" "$@" >/dev/null &&
+  if [[ $preset == debian13 ]]; then runner=(scripts/in-root.sh "$debian13_root"); fi
+  if "${runner[@]}" cmake --preset "$preset" "$@" >/dev/null &&
     "${runner[@]}" cmake --build --preset "$preset" -j "$jobs"; then
     return 0
   fi
@@ -183,6 +194,42 @@ counted() {
 }
 
 fuzz_stage() { counted scripts/fuzz.sh 60; }
+
+debian13_root=
+debian13_stage() {
+  # shellcheck disable=SC2046 # one word per package
+  if ! debian13_root=$(scripts/debian-root.sh debian13 trixie \
+    $(scripts/setup.sh --linux-packages trixie)); then
+    echo "== debian13: the Debian 13 root could not be made"
+    failed=$((failed + 1))
+    return
+  fi
+  build debian13 || return 0
+  run_tests debian13
+  local version deb_version arch
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/debian13/CMakeCache.txt)
+  deb_version=$version+deb13
+  arch=$(dpkg --print-architecture)
+  if ! scripts/in-root.sh "$debian13_root" scripts/package.sh --debian debian13; then
+    failed=$((failed + 1))
+    return
+  fi
+  passed=$((passed + 1))
+  # The installed system's pictures are compared with this machine's own
+  # build's (the Debian 13 build's programs do not run here), and it is
+  # upgraded from Debian 12's package where the packages stage made it, as
+  # a Debian 12 user's system is.
+  local earlier
+  earlier=$(find dist -name "vfkthumb_${version}+deb12_$arch.deb" | head -1)
+  if cmake --preset linux >/dev/null && cmake --build --preset linux -j "$jobs" >/dev/null; then
+    counted env VFK_UPGRADE_FROM="$earlier" bash tests/packaging/debian_package.sh \
+      "dist/vfkthumb_${deb_version}_$arch.deb" build/linux \
+      "dist/vfkthumb-kde_${deb_version}_$arch.deb"
+  else
+    echo "== debian13: the linux build the package test compares with failed"
+    failed=$((failed + 1))
+  fi
+}
 
 x86_stage() {
   if [[ -z $x86_reason ]]; then
@@ -221,11 +268,14 @@ packages_stage() {
     runner=("${x86_runner[@]}")
     echo "== packages: the installer that ships is tested under emulation"
   fi
-  local arch kde=()
+  local arch kde=() deb_version
   arch=$(dpkg --print-architecture)
-  if [[ -f dist/vfkthumb-kde_${version}_$arch.deb ]]; then kde=("dist/vfkthumb-kde_${version}_$arch.deb"); fi
-  counted bash tests/packaging/debian_package.sh "dist/vfkthumb_${version}_$arch.deb" build/linux \
-    "${kde[@]}"
+  deb_version=$version+deb$(. /etc/os-release && echo "$VERSION_ID")
+  if [[ -f dist/vfkthumb-kde_${deb_version}_$arch.deb ]]; then
+    kde=("dist/vfkthumb-kde_${deb_version}_$arch.deb")
+  fi
+  counted bash tests/packaging/debian_package.sh "dist/vfkthumb_${deb_version}_$arch.deb" \
+    build/linux "${kde[@]}"
   counted "${runner[@]}" bash tests/packaging/windows_installer.sh "$installer" build/windows \
     build/linux "$version"
 }
@@ -238,6 +288,7 @@ for stage in linux linux-asan linux-tsan; do
 done
 if wants fuzz; then timed fuzz fuzz_stage; fi
 if wants packages; then timed packages packages_stage; fi
+if wants debian13; then timed debian13 debian13_stage; fi
 
 # The Windows programs share one Wine prefix whose server stays up for the
 # whole run and is shut down however the run ends.

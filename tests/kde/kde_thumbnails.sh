@@ -2,7 +2,7 @@
 # KDE's thumbnails of every example, through KDE's own machinery: the build
 # installed into a private root (DESTDIR), the plugin found there through
 # QT_PLUGIN_PATH and the MIME types through XDG_DATA_DIRS, a private HOME
-# with an empty thumbnail cache, KIO::PreviewJob with every installed plugin
+# with an empty thumbnail cache (KDE Frameworks 5 or 6), KIO::PreviewJob with every installed plugin
 # enabled (as Dolphin does) under the offscreen platform. At 128, 256 and
 # 512 each example's cached PNG has exactly `vfkthumb --size N`'s pixels,
 # and the delivered picture the same after premultiplied alpha (a QPixmap
@@ -14,7 +14,11 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 job=$2
-work=$(mktemp -d)
+# The private home on the examples' file system, as a user's documents and
+# cache usually share one: KDE Frameworks 6 caches no thumbnail of a file on
+# another file system than the cache when it cannot ask UDisks2 (seen with
+# KF 6.13, the home on /tmp's tmpfs).
+work=$(mktemp -d "$build/kde-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
@@ -30,7 +34,9 @@ export QT_PLUGIN_PATH=${plugin%/kf[56]/thumbcreator/vfkthumb.so}
 export XDG_DATA_DIRS=$work/root/usr/share:/usr/share
 export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config
 export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+# A desktop user's cache has its thumbnail folder (KF6 caches nothing
+# without it; KF5 made it itself).
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME/thumbnails"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 examples=("$build"/examples/*.vfk "$build"/examples/*.vfq)

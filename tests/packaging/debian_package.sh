@@ -8,8 +8,10 @@
 # seeing that system's /usr; dpkg --purge leaves none of the package's
 # files, nor its compiled MIME types. With KDE_DEB, the KDE plugin's
 # package too: its plugin lands in the folder that system's Qt reports
-# (qmake -query), every library it needs resolves there, and purging removes it.
-#   debian_package.sh DEB LINUX_BUILD [KDE_DEB]
+# (qmake or qtpaths), every library it needs resolves there, and purging
+# removes it. The system is of the release the package is for (+deb12:
+# Debian 12, +deb13: Debian 13).
+#   debian_package.sh DEB LINUX_BUILD [KDE_DEB]   (VFK_UPGRADE_FROM: see below)
 set -euo pipefail
 deb=$(realpath "$1")
 build=$(cd "$2" && pwd)
@@ -27,7 +29,16 @@ fail() {
 # The archive and release this machine installs from.
 mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
 [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list)
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# The release the package is for, by its version (+deb12, +deb13).
+version=$(dpkg-deb -f "$deb" Version)
+case $version in
+  *+deb12) suite=bookworm ;;
+  *+deb13) suite=trixie ;;
+  *)
+    echo "debian_package: $version names no Debian release (+deb12, +deb13)" >&2
+    exit 1
+    ;;
+esac
 depends=$(dpkg-deb -f "$deb" Depends | sed -e 's/([^)]*)//g' -e 's/[ ,]\+/,/g' -e 's/,$//')
 desktop_packages=shared-mime-info,xdg-utils,libfile-mimeinfo-perl
 if ! timeout 900 debootstrap --variant=minbase --include="$depends,$desktop_packages" "$suite" \
@@ -39,8 +50,19 @@ if ! timeout 900 debootstrap --variant=minbase --include="$depends,$desktop_pack
 fi
 rm -f "$system.log"
 
+# With VFK_UPGRADE_FROM (an earlier release's package), that one first:
+# the package replaces it as an upgrade.
+if [[ -n ${VFK_UPGRADE_FROM:-} ]]; then
+  earlier=$(dpkg-deb -f "$VFK_UPGRADE_FROM" Version)
+  dpkg --compare-versions "$version" gt "$earlier" ||
+    fail "$version does not upgrade $earlier"
+  cp "$VFK_UPGRADE_FROM" "$system/tmp/earlier.deb"
+  chroot "$system" dpkg -i /tmp/earlier.deb >/dev/null || fail "dpkg -i of $earlier"
+fi
 cp "$deb" "$system/tmp/package.deb"
 chroot "$system" dpkg -i /tmp/package.deb || fail "dpkg -i"
+[[ $(chroot "$system" dpkg-query -W -f '${Version}' vfkthumb) == "$version" ]] ||
+  fail "vfkthumb $version is not the installed version"
 [[ -f $system/usr/share/mime/application/x-vfk.xml ]] ||
   fail "the MIME database of the installed system does not know application/x-vfk"
 
@@ -51,15 +73,20 @@ VFK_SANDBOX_SYSTEM=$system bash "$desktop/doctor.sh" "$build" ||
 
 if [[ -n $kde_deb ]]; then
   # apt resolves its dependencies (Qt, KDE Frameworks) from the archive,
-  # with Qt's qmake to ask Qt where it looks.
+  # with the tool that asks that Qt where it looks: Qt 5's qmake, Qt 6's
+  # qtpaths.
+  if dpkg-deb -f "$kde_deb" Depends | grep -q libqt6; then
+    ask_qt=(qt6-base-dev-tools /usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS)
+  else
+    ask_qt=(qt5-qmake-bin /usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS)
+  fi
   cp "$kde_deb" "$system/tmp/kde.deb"
   { timeout 300 chroot "$system" apt-get update -q &&
     DEBIAN_FRONTEND=noninteractive timeout 900 chroot "$system" apt-get install -y -q \
-      --no-install-recommends /tmp/kde.deb qt5-qmake-bin; } >"$system.log" 2>&1 ||
+      --no-install-recommends /tmp/kde.deb "${ask_qt[0]}"; } >"$system.log" 2>&1 ||
     fail "apt-get install of the KDE package: $(tail -5 "$system.log")"
   rm -f "$system.log"
-  qt_plugins=$(chroot "$system" /usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS) ||
-    fail "qmake in the installed system"
+  qt_plugins=$(chroot "$system" "${ask_qt[@]:1}") || fail "${ask_qt[1]} in the installed system"
   plugin=$(dpkg-deb -c "$kde_deb" | awk '$NF ~ /\.so$/ {print substr($NF, 2)}')
   [[ $plugin == "$qt_plugins/kf5/thumbcreator/vfkthumb.so" ||
     $plugin == "$qt_plugins/kf6/thumbcreator/vfkthumb.so" ]] ||

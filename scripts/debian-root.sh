@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A Debian system for tests, made once per machine and kept outside the
+# clone: RELEASE's minimal system (debootstrap) from the archive this
+# machine's apt uses, with its apt sources derived from this machine's own
+# (the same archive and suites, RELEASE's names) and PACKAGES installed.
+# It is made again when missing, when its recipe (release, packages, this
+# script) changed, or when older than a week (a release's updates).
+#   debian-root.sh NAME RELEASE PACKAGE...   prints the root's folder
+# The roots live in $VFK_CACHE (default: ~/.cache/vfkthumb) under roots/.
+set -euo pipefail
+if (($# < 2)); then
+  echo "usage: debian-root.sh NAME RELEASE PACKAGE..." >&2
+  exit 2
+fi
+name=$1 release=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${VFK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vfkthumb}
+root=$cache/roots/$name
+mkdir -p "$cache/roots"
+
+recipe=$({
+  echo "$release"
+  printf '%s\n' "$@" | sort
+  cat "$0"
+} | sha256sum | cut -d' ' -f1)
+
+# One maker at a time; a waiting one then finds the root made.
+exec 9>"$root.lock"
+flock 9
+if [[ -f $root.recipe && $(cat "$root.recipe") == "$recipe" && -f $root/etc/os-release &&
+  -z $(find "$root.recipe" -mtime +7) ]]; then
+  echo "$root"
+  exit 0
+fi
+
+echo "debian-root: making $name ($release) in $root" >&2
+started=$SECONDS
+rm -rf "$root" "$root.new" "$root.recipe"
+host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list)
+log=$root.log
+if ! timeout 900 debootstrap --variant=minbase "$release" "$root.new" "$mirror" >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "debian-root: debootstrap of $release failed" >&2
+  exit 1
+fi
+
+# This machine's binary sources, with its release's suites renamed.
+rm -f "$root.new/etc/apt/sources.list"
+for file in /etc/apt/sources.list.d/*.sources; do
+  [[ -f $file ]] || continue
+  grep -q '^Types:.*\bdeb\b' "$file" || continue
+  sed -e "s/\b$host_release\b/$release/g" -e 's/^Types:.*$/Types: deb/' "$file"
+  echo
+done >"$root.new/etc/apt/sources.list.d/debian.sources"
+if [[ -f /etc/apt/sources.list ]]; then
+  grep -E '^deb ' /etc/apt/sources.list | sed -e "s/\b$host_release\b/$release/g" \
+    >"$root.new/etc/apt/sources.list.d/debian.list" || true
+fi
+
+if ! "$here/in-root.sh" "$root.new" bash -c '
+    export DEBIAN_FRONTEND=noninteractive
+    timeout 300 apt-get update -q &&
+    timeout 1800 apt-get install -y -q --no-install-recommends "$@" &&
+    apt-get clean' _ "$@" >>"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "debian-root: installing the packages into $name failed" >&2
+  exit 1
+fi
+mv "$root.new" "$root"
+echo "$recipe" >"$root.recipe"
+rm -f "$log"
+echo "debian-root: $name made in $((SECONDS - started)) s" >&2
+echo "$root"
