@@ -3,8 +3,9 @@
 # clone: RELEASE's minimal system (debootstrap) from the archive this
 # machine's apt uses, with its apt sources derived from this machine's own
 # (the same archive and suites, RELEASE's names) and PACKAGES installed.
-# It is made again when missing, when its recipe (release, packages, this
-# script) changed, or when older than a week (a release's updates).
+# It is made again when missing, when its recipe (release, packages, the
+# layout this script makes) changed, or when older than a week (a release's
+# updates).
 #   debian-root.sh NAME RELEASE PACKAGE...   prints the root's folder
 # The roots live in $VFK_CACHE (default: ~/.cache/vfkthumb) under roots/.
 set -euo pipefail
@@ -15,14 +16,18 @@ fi
 name=$1 release=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=debian.bash
+source "$here/debian.bash"
 cache=${VFK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vfkthumb}
 root=$cache/roots/$name
 mkdir -p "$cache/roots"
 
+# What the root is made from; the layout's version goes up whenever this
+# script changes what it makes.
+layout=1
 recipe=$({
-  echo "$release"
+  echo "$layout $release"
   printf '%s\n' "$@" | sort
-  cat "$0"
 } | sha256sum | cut -d' ' -f1)
 
 # One maker at a time; a waiting one then finds the root made.
@@ -38,8 +43,7 @@ echo "debian-root: making $name ($release) in $root" >&2
 started=$SECONDS
 rm -rf "$root" "$root.new" "$root.recipe"
 host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list)
+mirror=$(debian_mirror)
 log=$root.log
 if ! timeout 900 debootstrap --variant=minbase "$release" "$root.new" "$mirror" >"$log" 2>&1; then
   tail -n 20 "$log" >&2

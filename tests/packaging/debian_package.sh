@@ -26,9 +26,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The archive and release this machine installs from.
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list)
+# The archive this machine installs from.
+# shellcheck source=../../scripts/debian.bash
+source "$(dirname "$0")/../../scripts/debian.bash"
+mirror=$(debian_mirror)
 # The release the package is for, by its version (+deb12, +deb13).
 version=$(dpkg-deb -f "$deb" Version)
 case $version in
