@@ -13,6 +13,16 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=sandbox.bash
 source "$(dirname "$0")/sandbox.bash"
 
+# A build without the KDE plugin (sanitized, or no KDE Frameworks) is
+# checked as on a desktop without KDE: this machine's KDE thumbnail workers
+# are hidden, or the doctor rightly finds no plugin for them.
+no_kde=()
+if [[ -z $sandbox_system && ! -d $build/kde ]]; then
+  for workers in /usr/lib/*/qt[56]/plugins/kf[56]/kio; do
+    if [[ -d $workers ]]; then no_kde+=(--tmpfs "$workers"); fi
+  done
+fi
+
 failures=0
 # check WHAT STATUS PATTERN STAGE [bwrap options...]: the doctor's exit
 # status and a line matching PATTERN.
@@ -20,7 +30,8 @@ check() {
   local what=$1 want=$2 pattern=$3 stage=$4
   shift 4
   local status=0 report
-  report=$(in_desktop_sandbox "$stage" --tmpfs /tmp "$@" -- vfkthumb doctor) || status=$?
+  report=$(in_desktop_sandbox "$stage" --tmpfs /tmp "${no_kde[@]}" "$@" -- vfkthumb doctor) ||
+    status=$?
   if ((status != want)) || ! grep -qE "$pattern" <<<"$report"; then
     echo "FAIL $what: status $status (expected $want), report:" >&2
     echo "$report" >&2
@@ -32,7 +43,8 @@ healthy=$work/healthy
 stage_install "$build" "$healthy"
 check "healthy install" 0 '^ok +a 128 x 128 thumbnail of .*sample.vfq' "$healthy"
 status=0
-report=$(in_desktop_sandbox "$healthy" --tmpfs /tmp -- vfkthumb doctor) || status=$?
+report=$(in_desktop_sandbox "$healthy" --tmpfs /tmp "${no_kde[@]}" -- vfkthumb doctor) ||
+  status=$?
 if ((status != 0)) || grep -qE '^(PROBLEM|unknown) ' <<<"$report"; then
   echo "FAIL healthy install: status $status, a line that is not ok:" >&2
   echo "$report" >&2
