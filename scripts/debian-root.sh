@@ -42,7 +42,6 @@ fi
 echo "debian-root: making $name ($release) in $root" >&2
 started=$SECONDS
 rm -rf "$root" "$root.new" "$root.recipe"
-host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=$(debian_mirror)
 log=$root.log
 if ! timeout 900 debootstrap --variant=minbase "$release" "$root.new" "$mirror" >"$log" 2>&1; then
@@ -51,18 +50,8 @@ if ! timeout 900 debootstrap --variant=minbase "$release" "$root.new" "$mirror" 
   exit 1
 fi
 
-# This machine's binary sources, with its release's suites renamed.
 rm -f "$root.new/etc/apt/sources.list"
-for file in /etc/apt/sources.list.d/*.sources; do
-  [[ -f $file ]] || continue
-  grep -q '^Types:.*\bdeb\b' "$file" || continue
-  sed -e "s/\b$host_release\b/$release/g" -e 's/^Types:.*$/Types: deb/' "$file"
-  echo
-done >"$root.new/etc/apt/sources.list.d/debian.sources"
-if [[ -f /etc/apt/sources.list ]]; then
-  grep -E '^deb ' /etc/apt/sources.list | sed -e "s/\b$host_release\b/$release/g" \
-    >"$root.new/etc/apt/sources.list.d/debian.list" || true
-fi
+debian_sources "$release" "$root.new/etc/apt/sources.list.d"
 
 if ! "$here/in-root.sh" "$root.new" bash -c '
     export DEBIAN_FRONTEND=noninteractive

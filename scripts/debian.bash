@@ -7,3 +7,20 @@ debian_mirror() {
   [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list)
   echo "$mirror"
 }
+
+# debian_sources RELEASE DIR: writes into DIR (an apt sources.list.d) this
+# machine's binary sources with its release's suites renamed to RELEASE's.
+debian_sources() {
+  local release=$1 dir=$2 host_release file
+  host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] || continue
+    grep -q '^Types:.*\bdeb\b' "$file" || continue
+    sed -e "s/\b$host_release\b/$release/g" -e 's/^Types:.*$/Types: deb/' "$file"
+    echo
+  done >"$dir/debian.sources"
+  if [[ -f /etc/apt/sources.list ]]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed -e "s/\b$host_release\b/$release/g" \
+      >"$dir/debian.list" || true
+  fi
+}

@@ -3,7 +3,9 @@
 # namespaces of its own: a fresh /proc and /tmp, this machine's /dev and
 # /sys, and the clone at the same path as here, so that build trees and
 # their paths are shared. Nothing outside changes; the mounts end with
-# COMMAND. Starts in the current folder where it is inside the clone.
+# COMMAND. Starts in the current folder where it is inside the clone. The
+# environment is fresh, but for qemu's settings (QEMU_*: a root of another
+# architecture under scripts/qemu-namespace.sh).
 #   in-root.sh ROOT COMMAND...
 set -euo pipefail
 if (($# < 2)); then
@@ -32,7 +34,7 @@ exec unshare --mount --pid --fork --propagation private -- bash -c '
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
   cd "$root"
   pivot_root . .host
-  exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+  exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 $(env | grep "^QEMU_" || true) \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "umount -l /.host && cd \"\$1\" && shift && exec \"\$@\"" _ "$here" "$@"
 ' _ "$root" "$clone" "$here" "$@"

@@ -20,11 +20,14 @@ case $release in
     # KDE Frameworks 5 and Qt 5; clang 14's runtime for the fuzz targets
     kde_packages=(libkf5kio-dev qtbase5-dev)
     clang_runtime=libclang-rt-14-dev
+    # the Windows on Arm64 toolchain (scripts/windows-arm64-toolchain.sh)
+    arm64_windows_llvm=(clang-16 lld-16 llvm-16)
     ;;
   trixie)
     # KDE Frameworks 6 (Plasma 6) and Qt 6 with its qtpaths
     kde_packages=(libkf6kio-dev qt6-base-dev qt6-base-dev-tools)
     clang_runtime=libclang-rt-dev
+    arm64_windows_llvm=(clang-19 lld-19 llvm-19)
     ;;
   *)
     echo "setup: Debian 12 (bookworm) or 13 (trixie) is needed, not '${release:-unknown}'" >&2
@@ -102,9 +105,10 @@ packages=(
   wine
   wine64
   wine32:i386
-  # 32-bit x86 programs through user-mode emulation, where the kernel
-  # refuses them (scripts/x86-namespace.sh)
+  # 32-bit x86 and arm64 programs through user-mode emulation
+  # (scripts/qemu-namespace.sh)
   qemu-user-static
+  "${arm64_windows_llvm[@]}"
 )
 
 as_root=()

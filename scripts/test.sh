@@ -17,7 +17,7 @@
 #   windows-x86  the 32-bit cross build under Wine's 32-bit half, in a Wine
 #                prefix of its own: natively where this machine executes
 #                32-bit programs, else under user-mode emulation in a user
-#                namespace (scripts/x86-namespace.sh; the tests that need
+#                namespace (scripts/qemu-namespace.sh; the tests that need
 #                several threads are skipped there, saying why); where
 #                neither works (probed once, in that order, by
 #                scripts/can-run-x86.sh) the stage is skipped, saying so, and
@@ -70,9 +70,9 @@ if wants windows-x86 || wants packages; then
     echo "== 32-bit x86 programs run natively"
   else
     status=0
-    emulated=$(scripts/x86-namespace.sh scripts/can-run-x86.sh 2>&1) || status=$?
+    emulated=$(scripts/qemu-namespace.sh i386 scripts/can-run-x86.sh 2>&1) || status=$?
     if ((status == 0)); then
-      x86_runner=(scripts/x86-namespace.sh)
+      x86_runner=(scripts/qemu-namespace.sh i386)
       echo "== 32-bit x86 programs run under emulation (qemu-i386 in a user namespace;" \
         "natively: $native)"
     else
@@ -86,6 +86,14 @@ fi
 in_x86() {
   VFK_WINEPREFIX=$PWD/build/windows-x86/wine-prefix VFK_WINE_32BIT=1 "${x86_runner[@]}" "$@"
 }
+# runner_of PRESET: sets `runner` to what runs the preset's programs.
+runner_of() {
+  runner=()
+  case $1 in
+    windows-x86*) if [[ -z $x86_reason ]]; then runner=(in_x86); fi ;;
+    debian13) runner=(scripts/in-root.sh "$debian13_root") ;;
+  esac
+}
 
 # A pattern matching exactly NAME.
 exact() { printf '^%s$' "$(sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1")"; }
@@ -93,15 +101,12 @@ exact() { printf '^%s$' "$(sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1")"; }
 # retry PRESET NAME: runs a test that Wine's client drop failed up to twice
 # more; succeeds when a run passes. Every retried test is listed at the end.
 retry() {
-  local preset=$1 name=$2 run outcome junit=$work/retry.xml
+  local preset=$1 name=$2 run outcome junit=$work/retry.xml runner
+  runner_of "$preset"
   for run in 2 3; do
     echo "== $preset: $name failed with Wine's client drop (\"wine client error\"): run $run of 3"
     rm -f "$junit"
-    if [[ $preset == windows-x86 ]]; then
-      in_x86 ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
-    else
-      ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
-    fi
+    "${runner[@]}" ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
     outcome=$(scripts/ctest_results.py "$junit" 2>/dev/null | awk '{print $1}')
     case $outcome in
       passed)
@@ -123,13 +128,11 @@ retry() {
 # their outcomes. Only the Windows presets run a test again, and only for
 # Wine's client drop.
 run_tests() {
-  local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner=()
+  local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner
   shift
-  if [[ $preset == windows-x86 ]]; then runner=(in_x86); fi
-  if [[ $preset == debian13 ]]; then
-    runner=(scripts/in-root.sh "$debian13_root")
-    junit=$PWD/build/debian13/results.xml # where the root sees it too
-  fi
+  runner_of "$preset"
+  # where the root sees it too
+  if [[ $preset == debian13 ]]; then junit=$PWD/build/debian13/results.xml; fi
   "${runner[@]}" ctest --preset "$preset" -j "$jobs" --output-junit "$junit" "$@" || status=$?
   if [[ ! -s $junit ]]; then
     echo "== $preset: CTest ran no tests (status $status; see its errors above)"
@@ -164,11 +167,10 @@ run_tests() {
 # build PRESET [cmake options...]: configures and builds; a failure counts
 # as one failed test and the stage's tests are not run.
 build() {
-  local preset=$1 runner=()
+  local preset=$1 runner
   shift
-  # The 32-bit build runs its example writer under Wine.
-  if [[ $preset == windows-x86 && -z $x86_reason ]]; then runner=(in_x86); fi
-  if [[ $preset == debian13 ]]; then runner=(scripts/in-root.sh "$debian13_root"); fi
+  # The Windows builds run their example writer under Wine.
+  runner_of "$preset"
   if "${runner[@]}" cmake --preset "$preset" "$@" >/dev/null &&
     "${runner[@]}" cmake --build --preset "$preset" -j "$jobs"; then
     return 0
@@ -245,7 +247,7 @@ x86_stage() {
     return
   fi
   echo "windows-x86: skipped: this machine cannot execute 32-bit x86 programs"
-  skipped_stages+=(windows-x86)
+  skipped_stages+=("windows-x86 (this machine cannot execute 32-bit x86 programs)")
   # The 32-bit files are still built and checked without running them.
   if build windows-x86 -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests windows-x86-built-files; fi
 }
@@ -310,7 +312,8 @@ if ((${#retried[@]} > 0)); then
 fi
 line="total: $passed passed, $failed failed, $skipped skipped"
 if ((${#skipped_stages[@]} > 0)); then
-  line+="; stages skipped: ${skipped_stages[*]} (this machine cannot execute 32-bit x86 programs)"
+  line+="; stages skipped: $(printf '%s, ' "${skipped_stages[@]}")"
+  line=${line%, }
 fi
 echo "$line"
 ((failed == 0))

@@ -1,6 +1,6 @@
 // Where a test's several threads cannot run: a 32-bit Windows program under
 // Wine whose i386 code runs through qemu's user-mode emulation
-// (scripts/x86-namespace.sh sets VFK_X86_EMULATED). qemu 7.2 keeps one
+// (scripts/qemu-namespace.sh sets VFK_X86_EMULATED). qemu 7.2 keeps one
 // segment table for all threads and Wine's 32-bit side reloads its
 // thread-storage segment on every call into its Unix part, so a process
 // with two threads crashes, with or without code of ours. Such tests skip
