@@ -14,3 +14,10 @@
 #else
 #include "platform/com_standin.h"
 #endif
+
+// The offset of a class's face for an interface, as QITAB holds it (an
+// int): mingw-w64's own gives a DWORD, which clang refuses as a narrowing
+// inside QITABENT's braces.
+#undef OFFSETOFCLASS
+#define OFFSETOFCLASS(base, derived) \
+  (static_cast<int>(reinterpret_cast<DWORD_PTR>(static_cast<base*>((derived*)8))) - 8)

@@ -188,8 +188,7 @@ template <>
 inline constexpr const IID* kIidOf<IInitializeWithStream> = &IID_IInitializeWithStream;
 template <>
 inline constexpr const IID* kIidOf<IThumbnailProvider> = &IID_IThumbnailProvider;
-#define OFFSETOFCLASS(base, derived) \
-  (static_cast<int>(reinterpret_cast<DWORD_PTR>(static_cast<base*>((derived*)8))) - 8)
+// QITABENT's OFFSETOFCLASS comes from platform/com.h.
 #define QITABENT(Cthis, Ifoo) \
   { kIidOf<Ifoo>, OFFSETOFCLASS(Ifoo, Cthis) }
 

@@ -2,19 +2,25 @@
 
 #include "resample/block_average.h"
 #include "resample/replicate.h"
-#include "resample/small_spans_avx2.h"
 #include "resample/span.h"
 #include "resample/step.h"
+#if defined(__i386__) || defined(__x86_64__)
+#include "resample/small_spans_avx2.h"
 #include "resample/whole_factor_avx2.h"
+#endif
 
 namespace oxan {
 
 bool Avx2Available() {
+#if defined(__i386__) || defined(__x86_64__)
   static const bool available = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return available;
+#else
+  return false;  // an x86 extension
+#endif
 }
 
 bool Resample(CImage32& destination, const CImage32& source, ResamplePath path) {
@@ -25,13 +31,16 @@ bool Resample(CImage32& destination, const CImage32& source, ResamplePath path) 
 }
 
 ResamplePlan::ResamplePlan(std::int32_t destinationWidth, std::int32_t destinationHeight,
-                           std::int32_t sourceWidth, std::int32_t sourceHeight, ResamplePath path)
+                           std::int32_t sourceWidth, std::int32_t sourceHeight,
+                           [[maybe_unused]] ResamplePath path)
     : sourceHeight_(sourceHeight), stepY_(ResampleStep(sourceHeight, destinationHeight)) {
-  const bool avx2 = path == ResamplePath::kAvx2 || (path == ResamplePath::kAuto && Avx2Available());
   if (destinationWidth % sourceWidth == 0 && destinationHeight % sourceHeight == 0)
     method_ = Method::kReplicate;
-  else if (avx2 && SmallSpans(ResampleStep(sourceWidth, destinationWidth), stepY_))
+#if defined(__i386__) || defined(__x86_64__)
+  else if (path != ResamplePath::kBaseline && Avx2Available() &&
+           SmallSpans(ResampleStep(sourceWidth, destinationWidth), stepY_))
     method_ = Method::kSmallSpans;
+#endif
   else
     method_ = Method::kAreaAverage;
 }
@@ -51,8 +60,10 @@ void ResamplePlan::Run(CImage32& destination, const SourceRows& source, RowRange
       Replicate(destination, source, rows);
       break;
     case Method::kSmallSpans:
+#if defined(__i386__) || defined(__x86_64__)
       // Whole-factor downscales first; the small spans do what they leave.
       AverageSmallSpans(destination, source, rows, AverageWholeSpans(destination, source, rows));
+#endif
       break;
     case Method::kAreaAverage:
       AreaAverage(destination, source, rows);

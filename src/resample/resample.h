@@ -22,7 +22,8 @@ namespace oxan {
 
 // Which instructions the area average may use: the processor's best
 // (kAuto), or one of them forced, for tests that hold each to the same
-// result. kAvx2 needs a processor that has it (Avx2Available).
+// result. kAvx2 is the baseline on a processor without AVX2 (Avx2Available:
+// never on processors other than x86).
 enum class ResamplePath { kAuto, kBaseline, kAvx2 };
 
 bool Avx2Available();

@@ -6,9 +6,24 @@
 
 #include "floating_point_host.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(__i386__) || defined(__x86_64__) || defined(__aarch64__)
 namespace {
 
+#if defined(__aarch64__)
+// 1/0: leaves its flag (a processor that traps traps unless disabled).
+void DivideByZero() {
+  const double one = 1, zero = 0;
+  double quotient = 0;
+  asm volatile("fdiv %d0, %d1, %d2" : "=w"(quotient) : "w"(one), "w"(zero));
+}
+
+void ExpectLibraryDefaults(const FloatingPointState& state) {
+  EXPECT_EQ(state.fpcr, 0u) << Describe(state);  // to nearest, no traps, no flushing
+  EXPECT_EQ(state.fpsrFlags, 0u) << Describe(state);
+}
+
+bool FlagsRaised(const FloatingPointState& state) { return state.fpsrFlags != 0; }
+#else
 // 1/0 in both units: traps unless division by zero is masked, else leaves
 // its flag in each.
 void DivideByZero() {
@@ -27,11 +42,16 @@ void ExpectLibraryDefaults(const FloatingPointState& state) {
   EXPECT_EQ(state.mxcsr, 0x1F80u) << Describe(state);  // all masked, to nearest, no flags
 }
 
+// In both units.
+bool FlagsRaised(const FloatingPointState& state) {
+  return state.x87Flags != 0 && (state.mxcsr & 0x3F) != 0;
+}
+#endif
+
 TEST(DefaultFloatingPoint, RunsMaskedAndGivesTheHostItsWholeStateBack) {
   const SavedFloatingPoint saved;
   const FloatingPointState host = ActAsTrappingHost();
-  ASSERT_NE(host.x87Flags, 0) << Describe(host);
-  ASSERT_NE(host.mxcsr & 0x3F, 0u) << Describe(host);
+  ASSERT_TRUE(FlagsRaised(host)) << Describe(host);
   {
     const platform::DefaultFloatingPoint library;
     ExpectLibraryDefaults(ReadFloatingPointState());

@@ -36,7 +36,7 @@ TEST(DecompressorPool, ReusesContextsAcrossThreads) {
   constexpr int kRounds = 25;
   std::vector<int> failures(kThreads, 0);
   {
-    std::vector<std::jthread> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] {
         vfqtest::Bytes out(content.size());
@@ -47,6 +47,7 @@ TEST(DecompressorPool, ReusesContextsAcrossThreads) {
             ++failures[static_cast<std::size_t>(t)];
         }
       });
+    for (std::thread& thread : threads) thread.join();
   }
   EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
   EXPECT_GE(pool.contextCount(), 1u);

@@ -314,14 +314,12 @@ TEST(StreamReader, ReadsEveryPageOfAStreamWithAnIndexPage) {
     tnw::StreamReader reader(*store, stream);
     EXPECT_EQ(reader.length(), length);
     std::vector<std::uint8_t> buffer(1 << 20);
-    std::uint64_t total = 0;
     bool allA = true;
     for (std::uint64_t left = (pages - 1) * vfqtest::kPageSize; left > 0;) {
       const auto piece = static_cast<std::int32_t>(std::min<std::uint64_t>(left, buffer.size()));
       ASSERT_EQ(reader.read(buffer.data(), piece), piece);
       allA = allA && buffer[0] == 'a' && buffer[static_cast<std::size_t>(piece) - 1] == 'a';
       left -= static_cast<std::uint64_t>(piece);
-      total += static_cast<std::uint64_t>(piece);
     }
     EXPECT_TRUE(allA);
     EXPECT_EQ(reader.read(buffer.data(), 100), 10);

@@ -117,7 +117,7 @@ if [[ $2 == 32 ]]; then machine='\x64\x86'; else machine='\x4c\x01'; fi
   head -c 200 /dev/zero
 } >"$other"
 reg add "HKCR\\CLSID\\$vfq_class\\InprocServer32" /ve /d "$(windows_name "$other")" /f
-check "a DLL of the other architecture" 1 '^PROBLEM +\.vfq: InprocServer32 .* a (32|64)-bit DLL, which (64|32)-bit programs cannot load'
+check "a DLL of the other architecture" 1 '^PROBLEM +\.vfq: InprocServer32 .* a (32|64)-bit DLL, which (64-bit|32-bit|Arm64) programs cannot load'
 
 register
 reg delete "HKCR\\CLSID\\$vfk_class\\InprocServer32" /v ThreadingModel /f

@@ -49,6 +49,7 @@
 
 #include "classes_root.h"
 #include "client_support.h"
+#include "platform/com.h"
 #include "platform/com_ref.h"
 #include "platform/crash_report.h"
 

@@ -157,10 +157,21 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs,
     }
   };
   const auto threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), inputs.size());
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-  work();
-  workers.clear();  // joins
+  // Joined however this ends (std::jthread is not in every C++ library the
+  // builds use: libc++ 16 lacks it).
+  std::vector<std::thread> workers;
+  const auto joinAll = [&] {
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
+  };
+  try {
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+  } catch (...) {
+    joinAll();
+    throw;
+  }
+  joinAll();
   return state.End();
 }
 

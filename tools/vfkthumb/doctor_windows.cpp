@@ -37,7 +37,12 @@ namespace fs = std::filesystem;
 
 constexpr UINT kSampleSide = 128;
 
-#ifdef _WIN64
+// This program's processor, and the programs that read the registry as it
+// does. Arm64 programs share the 64-bit view with x64 ones.
+#if defined(__aarch64__)
+constexpr std::uint16_t kOwnMachine = IMAGE_FILE_MACHINE_ARM64;
+constexpr char kOwnBits[] = "Arm64";
+#elif defined(_WIN64)
 constexpr std::uint16_t kOwnMachine = IMAGE_FILE_MACHINE_AMD64;
 constexpr char kOwnBits[] = "64-bit";
 #else
@@ -88,7 +93,8 @@ std::optional<std::uint16_t> PeMachine(const fs::path& file) {
   const auto size = static_cast<std::size_t>(in.gcount());
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(head[at]); };
   if (size < 64 || head[0] != 'M' || head[1] != 'Z') return std::nullopt;
-  const std::size_t pe = byte(60) | byte(61) << 8 | byte(62) << 16 | std::size_t{byte(63)} << 24;
+  const std::size_t pe = std::size_t{byte(60)} | std::size_t{byte(61)} << 8 |
+                         std::size_t{byte(62)} << 16 | std::size_t{byte(63)} << 24;
   if (pe > size - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 ||
       head[pe + 3] != 0) {
     return std::nullopt;
@@ -103,7 +109,7 @@ std::string MachineName(std::uint16_t machine) {
     case IMAGE_FILE_MACHINE_I386:
       return "32-bit";
     case IMAGE_FILE_MACHINE_ARM64:
-      return "ARM64";
+      return "Arm64";
     default:
       return "machine " + std::to_string(machine);
   }
@@ -356,7 +362,7 @@ void CheckFormat(Findings& findings, const ServerClass& ours) {
 int RunDoctor(std::ostream& out) {
   Findings findings(out);
   findings.Ok(std::string("the registry as ") + kOwnBits + " programs see it (the " +
-              (kOwnMachine == IMAGE_FILE_MACHINE_AMD64 ? "32-bit" : "64-bit") +
+              (kOwnMachine == IMAGE_FILE_MACHINE_I386 ? "64-bit" : "32-bit") +
               " vfkthumb.exe doctor checks the other view)");
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   for (const ServerClass& ours : ServerClasses()) CheckFormat(findings, ours);
