@@ -1,12 +1,15 @@
-# Cross build for Windows with Debian's mingw-w64 (posix thread model), for
-# the target triplet in VFK_MINGW. Programs link the C++ runtime, libgcc and
-# winpthread statically, so they run under Wine or Windows with no MinGW DLL
-# beside them; CTest runs them under Wine through scripts/wine-run.sh.
+# Cross build for Windows, for the target triplet in VFK_MINGW: with
+# Debian's mingw-w64 (posix thread model) unless the including file named
+# other compilers. Programs link the C++ runtime, libgcc and winpthread
+# statically, so they run under Wine or Windows with no MinGW DLL beside
+# them; CTest runs them under Wine through scripts/wine-run.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_C_COMPILER ${VFK_MINGW}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VFK_MINGW}-g++-posix)
-set(CMAKE_RC_COMPILER ${VFK_MINGW}-windres)
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${VFK_MINGW}-gcc-posix)
+  set(CMAKE_CXX_COMPILER ${VFK_MINGW}-g++-posix)
+  set(CMAKE_RC_COMPILER ${VFK_MINGW}-windres)
+endif()
 
 # Third-party libraries cross-built by scripts/windows-deps.sh, and the
 # headers-only ones it exposes.

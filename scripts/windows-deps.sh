@@ -1,36 +1,52 @@
 #!/usr/bin/env bash
 # Cross-builds the third-party libraries of a Windows build into its prefix
-# (x86_64: build/windows-deps/prefix; i686: build/windows-x86-deps/prefix),
-# from Debian's own sources so that Debian's security fixes are in: TinyXML, Zstandard, libdeflate and libpng (source
-# packages, libpng against the mingw zlib of libz-mingw-w64-dev), Google
+# (x86_64: build/windows-deps/prefix; i686: build/windows-x86-deps/prefix;
+# aarch64: build/windows-arm64-deps/prefix, with the toolchain of
+# scripts/windows-arm64-toolchain.sh), from Debian's own sources so that
+# Debian's security fixes are in: TinyXML, Zstandard, libdeflate and libpng
+# (source packages, libpng against the mingw zlib of libz-mingw-w64-dev, or
+# for Arm64, which that package lacks, zlib's own source package), Google
 # Benchmark (source package) and GoogleTest (/usr/src/googletest). Boost and
 # FlatBuffers are header-only here: their directories under /usr/include are
 # linked into the prefix, so the cross compiler never sees /usr/include as a
 # whole. A library already built (its stamp names the version) is reused;
 # remove the deps folder to rebuild.
-# Usage: windows-deps.sh x86_64|i686
+# Usage: windows-deps.sh x86_64|i686|aarch64
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-case ${1:-} in
+arch=${1:-}
+mingw=$arch-w64-mingw32
+case $arch in
   x86_64)
     deps=$root/build/windows-deps
     toolchain=$root/cmake/mingw-w64.cmake
+    cc=$mingw-gcc-posix cxx=$mingw-g++-posix ar=$mingw-ar
+    png_options=()
     ;;
   i686)
     deps=$root/build/windows-x86-deps
     toolchain=$root/cmake/mingw-w64-i686.cmake
+    cc=$mingw-gcc-posix cxx=$mingw-g++-posix ar=$mingw-ar
+    png_options=()
+    ;;
+  aarch64)
+    deps=$root/build/windows-arm64-deps
+    toolchain=$root/cmake/windows-arm64.cmake
+    compilers=$("$root/scripts/windows-arm64-toolchain.sh")/bin
+    cc=$compilers/$mingw-clang cxx=$compilers/$mingw-clang++ ar=$compilers/$mingw-ar
+    # libpng's CMake does not know the processor by CMake's Windows name
+    # (ARM64), so it builds no NEON code while its headers ask for it.
+    png_options=(-DCMAKE_C_FLAGS=-DPNG_ARM_NEON_OPT=0)
     ;;
   *)
-    echo "usage: $0 x86_64|i686" >&2
+    echo "usage: $0 x86_64|i686|aarch64" >&2
     exit 2
     ;;
 esac
-arch=$1
-mingw=$arch-w64-mingw32
 prefix=$deps/prefix
 jobs=$(nproc)
-sources=$root/build/windows-sources  # shared by both architectures
+sources=$root/build/windows-sources  # shared by every architecture
 mkdir -p "$sources" "$prefix/include" "$prefix/lib"
 
 # A stamp names the source version a library was built from.
@@ -82,9 +98,9 @@ if ! built tinyxml; then
   obj=$deps/build-tinyxml
   mkdir -p "$obj"
   for file in tinyxml tinystr tinyxmlerror tinyxmlparser; do
-    $mingw-g++-posix -O2 -DTIXML_USE_STL -c "$src/$file.cpp" -o "$obj/$file.o"
+    $cxx -O2 -DTIXML_USE_STL -c "$src/$file.cpp" -o "$obj/$file.o"
   done
-  $mingw-ar rcs "$prefix/lib/libtinyxml.a" "$obj"/*.o
+  $ar rcs "$prefix/lib/libtinyxml.a" "$obj"/*.o
   cp "$src/tinyxml.h" "$src/tinystr.h" "$prefix/include/"
   stamp tinyxml "$version"
 fi
@@ -109,11 +125,27 @@ if ! built libdeflate; then
   mkdir -p "$obj"
   for file in "$src"/lib/*.c "$src"/lib/*/*.c; do
     name=${file#"$src"/lib/}
-    $mingw-gcc-posix -O2 -I"$src" -c "$file" -o "$obj/${name//\//_}.o"
+    $cc -O2 -I"$src" -c "$file" -o "$obj/${name//\//_}.o"
   done
-  $mingw-ar rcs "$prefix/lib/libdeflate.a" "$obj"/*.o
+  $ar rcs "$prefix/lib/libdeflate.a" "$obj"/*.o
   cp "$src/libdeflate.h" "$prefix/include/"
   stamp libdeflate "$version"
+fi
+
+# zlib where libz-mingw-w64-dev has none: its library sources compiled
+# directly, as that package builds it.
+if [[ ! -f /usr/$mingw/lib/libz.a ]] && ! built zlib; then
+  fetch_source zlib
+  echo "windows-deps ($arch): zlib $version"
+  obj=$deps/build-zlib
+  rm -rf "$obj"
+  mkdir -p "$obj"
+  for file in "$src"/*.c; do
+    $cc -O2 -c "$file" -o "$obj/$(basename "$file" .c).o"
+  done
+  $ar rcs "$prefix/lib/libz.a" "$obj"/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  stamp zlib "$version"
 fi
 
 # libpng: the static library only.
@@ -121,7 +153,7 @@ if ! built libpng; then
   fetch_source libpng1.6
   echo "windows-deps ($arch): libpng $version"
   cmake_cross libpng "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON
+    -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON "${png_options[@]}"
   stamp libpng "$version"
 fi
 

@@ -22,13 +22,13 @@ unset DISPLAY
 ensure_prefix
 status=0
 if [[ ${VFK_WINE_LIVE:-} == 1 ]]; then
-  bounded "$wine_limit" "the Windows program '$*'" "$wine_loader" "$@" || status=$?
+  bounded "$wine_limit" "the Windows program '$*'" "${wine_loader[@]}" "$@" || status=$?
   exit "$status"
 fi
 output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
-bounded "$wine_limit" "the Windows program '$*'" "$wine_loader" "$@" >"$output" 2>"$errors" ||
+bounded "$wine_limit" "the Windows program '$*'" "${wine_loader[@]}" "$@" >"$output" 2>"$errors" ||
   status=$?
 cat "$output"
 cat "$errors" >&2

@@ -15,7 +15,7 @@ case ${1:-} in
     # program and outlive it: started here, they hold no test's output open
     # (CTest would wait for them to close it).
     bounded 120 "cmd /c exit 0 (starting Wine's services in $WINEPREFIX)" \
-      "$wine_loader" cmd /c exit 0 >/dev/null </dev/null || true
+      "${wine_loader[@]}" cmd /c exit 0 >/dev/null </dev/null || true
     ;;
   stop)
     [[ -d $WINEPREFIX ]] || exit 0

@@ -9,9 +9,12 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 # Debian's `wine` starts every program through the 32-bit loader once
 # wine32:i386 is installed, so on a machine that cannot execute 32-bit x86
 # programs nothing runs at all. The 64-bit loader runs 64-bit programs
-# itself and hands 32-bit ones to the 32-bit loader next to it.
-wine_loader=/usr/lib/wine/wine64
-export WINELOADER=$wine_loader
+# itself and hands 32-bit ones to the 32-bit loader next to it. Under
+# scripts/arm64-wine.sh Wine's commands run in its arm64 root (wine_in).
+wine_in=()
+if [[ -n ${VFK_WINE_ROOT:-} ]]; then wine_in=("$vfk_root/scripts/in-wine-root.sh"); fi
+export WINELOADER=/usr/lib/wine/wine64
+wine_loader=("${wine_in[@]}" "$WINELOADER")
 
 # The seconds one Windows program may take before it is stopped.
 wine_limit=${VFK_WINE_TIMEOUT:-300}
@@ -32,7 +35,7 @@ bounded() {
 # wine_server ARGS...: the prefix's wineserver, bounded (-w waits for the
 # server to exit, which a persistent one never does).
 wine_server() {
-  bounded 60 "wineserver $* (prefix $WINEPREFIX)" wineserver "$@"
+  bounded 60 "wineserver $* (prefix $WINEPREFIX)" "${wine_in[@]}" wineserver "$@"
 }
 
 # A prefix is usable once Wine has made its C: drive and filled its machine
@@ -59,12 +62,12 @@ ensure_prefix() {
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     bounded 180 "wineboot --init (creating the Wine prefix $WINEPREFIX)" \
-      "$wine_loader" wineboot --init >/dev/null 2>&1 || true
+      "${wine_loader[@]}" wineboot --init >/dev/null 2>&1 || true
     # The registry reaches its files when the server exits.
     wine_server -w || true
     if ! prefix_ready; then
       echo "creating the Wine prefix $WINEPREFIX failed: no drive_c or an empty system.reg" \
-        "(does '$wine_loader --version' run?)" >&2
+        "(does '${wine_loader[*]} --version' run?)" >&2
       exit 1
     fi
   ) 9>"$WINEPREFIX.lock"

@@ -74,7 +74,7 @@ display=:$(tr -d '\n' <"$work/display")
 # as wine-run.sh says why.
 host() {
   local status=0
-  DISPLAY=$display bounded "$wine_limit" "preview_host $1" "$wine_loader" \
+  DISPLAY=$display bounded "$wine_limit" "preview_host $1" "${wine_loader[@]}" \
     "$windows/preview_host.exe" "$@" >"$work/host.out" 2>"$work/host.err" || status=$?
   cat "$work/host.out"
   cat "$work/host.err" >&2
