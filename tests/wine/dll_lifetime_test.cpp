@@ -2,7 +2,8 @@
 // runs requests on threads it does not control: each thread's allocator
 // caches are released when the thread ends (thread notifications are off),
 // and unloading while threads that used the library are still alive is
-// safe and gives all memory back.
+// safe and gives all memory back, also for a thread that had a request
+// refused.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -91,6 +92,37 @@ TEST(VfkThumbDll, UnloadsSafelyWhileThreadsThatUsedItStayAlive) {
     if (cycle + 1 == kSettledAfter) settled = CommittedPrivateBytes();
   }
   EXPECT_LT(CommittedPrivateBytes(), settled + kAllowedGrowth);
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// A refused request throws and catches inside the library. The thread that
+// made it ends after the library is unloaded, and nothing of the library
+// may run then: the C++ runtime linked into it must keep each thread's
+// exception state without a thread-exit callback into the unloaded file
+// (else the process crashes as the thread ends).
+TEST(VfkThumbDll, AThreadWhoseRequestWasRefusedEndsAfterTheUnload) {
+  vfktest::SkipWithoutThreads();
+  const std::wstring path = TemporaryCopyOfServer(
+      (L"VfkThumbDll-refused-" + std::to_wstring(GetCurrentProcessId()) + L".dll").c_str());
+  ASSERT_FALSE(path.empty());
+  auto server = std::make_unique<LoadedServer>(path);
+  ASSERT_TRUE(server->Loaded());
+  HANDLE refusedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE unloaded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool refused = false;
+  std::thread thread([&] {
+    refused = RefusesDamagedDocument(*server);
+    SetEvent(refusedEvent);
+    WaitForSingleObject(unloaded, INFINITE);
+  });
+  WaitForSingleObject(refusedEvent, INFINITE);
+  server->Unload();
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+  SetEvent(unloaded);
+  thread.join();
+  CloseHandle(refusedEvent);
+  CloseHandle(unloaded);
+  EXPECT_TRUE(refused);
   EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 

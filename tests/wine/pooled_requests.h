@@ -13,3 +13,7 @@ std::vector<std::uint8_t> PooledDocument();
 // One request at each pooled side (64 and 128: 16 KiB and 64 KiB canvases)
 // through the library's own class factory; true when every one made a bitmap.
 bool ThumbnailAtPooledSides(const LoadedServer& server, const std::vector<std::uint8_t>& document);
+
+// A request for a ".vfq" document cut short, which the library refuses
+// after throwing and catching inside; true when it made no bitmap.
+bool RefusesDamagedDocument(const LoadedServer& server);
