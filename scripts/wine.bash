@@ -2,7 +2,13 @@
 # share, the loader they start programs with, and time limits on each call.
 
 vfk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX=${VFK_WINEPREFIX:-$vfk_root/build/windows/wine-prefix}
+# The prefix of the build whose programs run: the x86-64 one's, or under
+# scripts/arm64-wine.sh the Arm64 one's (a prefix is of one architecture).
+if [[ -n ${VFK_WINE_ROOT:-} ]]; then
+  export WINEPREFIX=${VFK_WINEPREFIX:-$vfk_root/build/windows-arm64/wine-prefix}
+else
+  export WINEPREFIX=${VFK_WINEPREFIX:-$vfk_root/build/windows/wine-prefix}
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 
