@@ -355,8 +355,26 @@ void ShowDocument(const std::wstring& outDir, COLORREF background,
   DestroyWindow(host);
 }
 
-// Whether documents are shown with floating-point exceptions unmasked.
+// Whether documents are shown with floating-point exceptions unmasked, and
+// whether the host's control words are then checked afterwards.
 bool trapFloatingPoint = false;
+bool checkControls = true;
+
+// Whether the system's own window calls, as this host makes them, keep the
+// host's control words. Arm64 Wine's reset FPCR (Windows keeps it): there
+// nothing the library does can be told from them, and they are not checked.
+bool WindowCallsKeepControls() {
+  const SavedFloatingPoint saved;
+  const FloatingPointState set = ActAsTrappingHost();
+  DestroyWindow(MakeHost({{320, 240}}));
+  PumpMessages();
+  const FloatingPointState after = ReadFloatingPointState();
+  if (ControlsOnly(after) == ControlsOnly(set)) return true;
+  std::printf("preview_host: the floating-point control words are not checked: this system's "
+              "window calls leave %s where the host set %s\n",
+              Describe(after).c_str(), Describe(set).c_str());
+  return false;
+}
 
 // Runs `show` for one document as the host this program plays.
 template <typename Show>
@@ -367,7 +385,7 @@ void AsHost(const std::wstring& document, Show show) {
   // Showing a document takes the host's own window calls: only the control
   // words are checked here (shell_client checks the flags too).
   const FloatingPointState after = ReadFloatingPointState();
-  if (!(ControlsOnly(after) == ControlsOnly(set))) {
+  if (checkControls && !(ControlsOnly(after) == ControlsOnly(set))) {
     Fail(Utf8(FileNameOf(document)) + ": the floating-point control words are " +
          Describe(after) + ", not " + Describe(set) + " as set");
   }
@@ -484,6 +502,7 @@ int main() {
     if (!args.empty()) args.erase(args.begin());  // the program's name
     if (!args.empty() && args[0] == L"--trap-floating-point") {
       trapFloatingPoint = true;
+      checkControls = WindowCallsKeepControls();
       args.erase(args.begin());
     }
     if (!args.empty()) {
