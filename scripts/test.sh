@@ -98,15 +98,13 @@ runner_of() {
 # A pattern matching exactly NAME.
 exact() { printf '^%s$' "$(sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1")"; }
 
-# retry PRESET NAME WHY [OUTCOME]: runs a failed test up to twice more,
-# saying WHY; succeeds when a run passes, goes on after a run that failed
-# with Wine's client drop (or OUTCOME). Every retried test is listed at the
-# end.
+# retry PRESET NAME: runs a test that Wine's client drop failed up to twice
+# more; succeeds when a run passes. Every retried test is listed at the end.
 retry() {
-  local preset=$1 name=$2 why=$3 also=${4:-dropped} run outcome junit=$work/retry.xml runner
+  local preset=$1 name=$2 run outcome junit=$work/retry.xml runner
   runner_of "$preset"
   for run in 2 3; do
-    echo "== $preset: $name $why: run $run of 3"
+    echo "== $preset: $name failed with Wine's client drop (\"wine client error\"): run $run of 3"
     rm -f "$junit"
     "${runner[@]}" ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
     outcome=$(scripts/ctest_results.py "$junit" 2>/dev/null | awk '{print $1}')
@@ -115,20 +113,20 @@ retry() {
         retried+=("$preset: $name (passed on run $run)")
         return 0
         ;;
-      dropped | "$also") ;;
+      dropped) ;;
       *)
         retried+=("$preset: $name (${outcome:-not run} on run $run)")
         return 1
         ;;
     esac
   done
-  retried+=("$preset: $name (failed all 3 runs)")
+  retried+=("$preset: $name (Wine dropped all 3 runs)")
   return 1
 }
 
 # run_tests PRESET [ctest options...]: runs the preset's tests and adds up
-# their outcomes. Only the Windows presets run a test again: for Wine's
-# client drop, and in the 32-bit stage under emulation for any failure.
+# their outcomes. Only the Windows presets run a test again, and only for
+# Wine's client drop.
 run_tests() {
   local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner
   shift
@@ -147,8 +145,7 @@ run_tests() {
       skipped) skipped=$((skipped + 1)) ;;
       dropped)
         failing=$((failing + 1))
-        if [[ $preset == windows* ]] &&
-          retry "$preset" "$name" "failed with Wine's client drop (\"wine client error\")"; then
+        if [[ $preset == windows* ]] && retry "$preset" "$name"; then
           passed=$((passed + 1))
         else
           stage_failed=$((stage_failed + 1))
@@ -156,15 +153,7 @@ run_tests() {
         ;;
       *)
         failing=$((failing + 1))
-        # Under emulation 32-bit Wine now and then hangs (qemu 7.2), and a
-        # test killed at its time limit leaves the next one its registry
-        # keys: there any failure is run again.
-        if [[ $preset == windows-x86 ]] && ((${#x86_runner[@]} > 0)) &&
-          retry "$preset" "$name" "failed under emulation" failed; then
-          passed=$((passed + 1))
-        else
-          stage_failed=$((stage_failed + 1))
-        fi
+        stage_failed=$((stage_failed + 1))
         ;;
     esac
   done < <(scripts/ctest_results.py "$junit")
@@ -318,7 +307,7 @@ if wants windows-x86; then timed windows-x86 x86_stage; fi
 if wants scripts; then timed scripts scripts_stage; fi
 
 if ((${#retried[@]} > 0)); then
-  echo "run again:"
+  echo "run again after Wine's client drop:"
   printf '  %s\n' "${retried[@]}"
 fi
 line="total: $passed passed, $failed failed, $skipped skipped"
