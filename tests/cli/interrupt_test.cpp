@@ -188,8 +188,9 @@ TEST_F(VfkthumbKilled, LeavesNothingBehindAPicture) {
   const Bytes earlier(100, 'x');
   for (const bool replacing : {false, true}) {
     for (const DWORD milliseconds : {300u, 1000u, 1700u, 2400u}) {
-      SCOPED_TRACE(std::string(replacing ? "replacing" : "new") + ", after " +
-                   std::to_string(milliseconds) + " ms");
+      // Named in each expectation, not by SCOPED_TRACE (emulated_threads.h).
+      const std::string what = std::string(replacing ? "replacing" : "new") + ", after " +
+                               std::to_string(milliseconds) + " ms";
       if (replacing) WriteFile("out.png", earlier);
       std::wstring command = L"\"" + fs::path(VFK_VFKTHUMB_PROGRAM).wstring() +
                              L"\" --box 8192x8192 \"" + FilePath("large.vfk").wstring() + L"\" \"" +
@@ -199,7 +200,7 @@ TEST_F(VfkthumbKilled, LeavesNothingBehindAPicture) {
       PROCESS_INFORMATION process{};
       ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &startup, &process))
-          << GetLastError();
+          << what << ": " << GetLastError();
       const bool finished = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
       if (!finished) TerminateProcess(process.hProcess, 9);
       WaitForSingleObject(process.hProcess, INFINITE);
@@ -207,9 +208,9 @@ TEST_F(VfkthumbKilled, LeavesNothingBehindAPicture) {
       CloseHandle(process.hProcess);
       std::vector<std::string> expected = {"large.vfk"};
       if (replacing || finished) expected.push_back("out.png");
-      EXPECT_EQ(Names(), expected);
+      EXPECT_EQ(Names(), expected) << what;
       if (replacing && !finished) {
-        EXPECT_EQ(Read(FilePath("out.png")), earlier);
+        EXPECT_EQ(Read(FilePath("out.png")), earlier) << what;
       }
       fs::remove(FilePath("out.png"));
     }

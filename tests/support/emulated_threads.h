@@ -10,7 +10,10 @@
 // a failure) in a thread-local whose registry starts a watcher thread. So
 // EndSkipped ends the process at once with status 77, which CTest counts as
 // skipped (vfk_discover_tests sets SKIP_RETURN_CODE); CTest runs one case
-// per process.
+// per process. SCOPED_TRACE keeps its traces in such a thread-local too:
+// tests that run there name their cases in each expectation instead: with
+// a watcher thread, a process that starts processes (CreateProcess; Wine's
+// SHChangeNotify starts one) hangs or crashes there now and then.
 #pragma once
 
 #include <cstdio>

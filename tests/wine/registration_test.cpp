@@ -1,6 +1,10 @@
 // Registration against Wine's real registry, through the library's own
 // DllRegisterServer and DllUnregisterServer. Every test starts from a
 // registry without our keys and leaves none behind.
+//
+// No SCOPED_TRACE (emulated_threads.h says why): each expectation names its
+// case itself. Every registration makes Wine start a process (SHChangeNotify
+// runs its menu builder).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -34,6 +38,8 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 constexpr HRESULT kKeyNameTooLong = static_cast<HRESULT>(0x8007007A);
 
 std::wstring ClassKey(const wchar_t* clsid) { return std::wstring(L"CLSID\\") + clsid; }
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // Where each scope's keys live, under HKEY_LOCAL_MACHINE (machine-wide) or
 // HKEY_CURRENT_USER (one user), apart from the merged HKEY_CLASSES_ROOT.
@@ -137,9 +143,10 @@ class Registration : public testing::Test {
 };
 
 // The values registration wrote, read from `root`\`under` (by default the
-// merged HKEY_CLASSES_ROOT).
+// merged HKEY_CLASSES_ROOT); failures name `what`.
 void ExpectRegistered(const std::wstring& vfkBase, const std::wstring& vfqBase,
-                      HKEY root = HKEY_CLASSES_ROOT, const std::wstring& under = L"") {
+                      HKEY root = HKEY_CLASSES_ROOT, const std::wstring& under = L"",
+                      const std::string& what = "") {
   const std::wstring path = BesideProgram(L"VfkThumbDll.dll");
   struct Case {
     std::wstring key;
@@ -170,13 +177,13 @@ void ExpectRegistered(const std::wstring& vfkBase, const std::wstring& vfqBase,
       {vfqBase + kPreviewHandler, nullptr, kTnwPreview},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::string(c.key.begin(), c.key.end()));
-    EXPECT_EQ(platform::RegistryString(root, under + c.key, c.name), c.data);
+    EXPECT_EQ(platform::RegistryString(root, under + c.key, c.name), c.data)
+        << what << ": " << Narrow(c.key);
   }
   // The list of preview handlers, outside the classes.
   const HKEY listRoot = root == HKEY_CURRENT_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-  EXPECT_EQ(PreviewHandlerEntry(listRoot, kVfkPreview), L"Preview of .vfk documents");
-  EXPECT_EQ(PreviewHandlerEntry(listRoot, kTnwPreview), L"Preview of .vfq documents");
+  EXPECT_EQ(PreviewHandlerEntry(listRoot, kVfkPreview), L"Preview of .vfk documents") << what;
+  EXPECT_EQ(PreviewHandlerEntry(listRoot, kTnwPreview), L"Preview of .vfq documents") << what;
 }
 
 TEST_F(Registration, WritesTheClassesAndTheHandlersAndRemovesThemOnce) {
@@ -222,18 +229,18 @@ TEST_F(Registration, PutsTheHandlerUnderTheDocumentTypeTheExtensionNames) {
   };
   const LoadedServer& server = ProcessServer();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     ForgetEverything();
     SetDefault(L".vfk", c.type, c.data, c.bytes);
-    ASSERT_EQ(server.Register(), S_OK);
-    ExpectRegistered(c.base, L".vfq");
+    ASSERT_EQ(server.Register(), S_OK) << c.what;
+    ExpectRegistered(c.base, L".vfq", HKEY_CLASSES_ROOT, L"", c.what);
     if (c.base != L".vfk") {
-      EXPECT_FALSE(KeyExists(L".vfk\\shellex"));
+      EXPECT_FALSE(KeyExists(L".vfk\\shellex")) << c.what;
     }
 
-    EXPECT_EQ(server.Unregister(), S_OK);
-    EXPECT_FALSE(KeyExists(c.base + L"\\shellex"));  // registration made it, and it is empty
-    EXPECT_TRUE(KeyExists(L".vfk"));  // the extension's own key stays: it has a value
+    EXPECT_EQ(server.Unregister(), S_OK) << c.what;
+    // Registration made it, and it is empty.
+    EXPECT_FALSE(KeyExists(c.base + L"\\shellex")) << c.what;
+    EXPECT_TRUE(KeyExists(L".vfk")) << c.what;  // the extension's own key stays: it has a value
   }
 }
 
@@ -279,26 +286,27 @@ TEST_F(Registration, RemovesEveryKeyAfterTheRegistryChanged) {
   };
   const LoadedServer& server = ProcessServer();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     ForgetEverything();
     if (!c.typeAtInstall.empty()) SetDocumentType(c.typeAtInstall);
-    ASSERT_EQ(server.Register(), S_OK);
+    ASSERT_EQ(server.Register(), S_OK) << c.what;
     c.change(before, after);
 
-    EXPECT_EQ(server.Unregister(), S_OK);
-    for (const wchar_t* clsid : kAllClasses) EXPECT_FALSE(KeyExists(ClassKey(clsid)));
+    EXPECT_EQ(server.Unregister(), S_OK) << c.what;
+    for (const wchar_t* clsid : kAllClasses) {
+      EXPECT_FALSE(KeyExists(ClassKey(clsid))) << c.what << ": " << Narrow(ClassKey(clsid));
+    }
     for (const std::wstring& base : {before, after, std::wstring(L".vfk"), std::wstring(L".vfq")}) {
       for (const wchar_t* handler : {kHandler, kPreviewHandler}) {
         if (base + handler == c.othersHandler) {
-          EXPECT_EQ(ClassesRootString(base + handler), kOther);
+          EXPECT_EQ(ClassesRootString(base + handler), kOther) << c.what;
         } else {
-          EXPECT_FALSE(KeyExists(base + handler)) << std::string(base.begin(), base.end());
+          EXPECT_FALSE(KeyExists(base + handler)) << c.what << ": " << Narrow(base + handler);
         }
       }
     }
-    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kVfkPreview));
-    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kTnwPreview));
-    EXPECT_EQ(server.Unregister(), kFileNotFound);  // nothing of ours is left
+    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kVfkPreview)) << c.what;
+    EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kTnwPreview)) << c.what;
+    EXPECT_EQ(server.Unregister(), kFileNotFound) << c.what;  // nothing of ours is left
   }
 }
 
@@ -318,9 +326,8 @@ TEST_F(Registration, InstallsForOneUserUnderTheUsersOwnClasses) {
        {ClassKey(kVfkClass) + L"\\InprocServer32", ClassKey(kTnwClass) + L"\\InprocServer32",
         ClassKey(kVfkPreview) + L"\\InprocServer32", type + kHandler,
         std::wstring(L".vfq") + kHandler, type + kPreviewHandler}) {
-    SCOPED_TRACE(std::string(key.begin(), key.end()));
-    EXPECT_TRUE(KeyExists(kClasses + key, HKEY_CURRENT_USER));
-    EXPECT_FALSE(KeyExists(kClasses + key, HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(KeyExists(kClasses + key, HKEY_CURRENT_USER)) << Narrow(key);
+    EXPECT_FALSE(KeyExists(kClasses + key, HKEY_LOCAL_MACHINE)) << Narrow(key);
   }
   EXPECT_FALSE(ListedPreviewHandler(HKEY_LOCAL_MACHINE, kVfkPreview));
   EXPECT_FALSE(KeyExists(kClasses + std::wstring(L".vfk"), HKEY_CURRENT_USER));
