@@ -23,8 +23,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 build/fuzz/fuzz/make_fuzz_seeds build/fuzz/seeds
 
-failed=()
-for target in "${targets[@]}"; do
+# run_target TARGET: fuzzes one target; its log is left in its artifacts
+# folder, its exit status in `status` there.
+run_target() {
+  local target=$1 options corpus artifacts status=0
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
   case $target in
     vfk_fuzz) options+=(-max_len=1200000 -dict=fuzz/vfk.dict) ;;
@@ -39,13 +41,31 @@ for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
-  echo "== fuzz $target for $seconds s"
-  status=0
+  rm -f "$artifacts/status"
   build/fuzz/fuzz/"$target" "${options[@]}" -artifact_prefix="$artifacts/" "$corpus" \
     "build/fuzz/seeds/$target" >"$artifacts/log" 2>&1 || status=$?
+  echo "$status" >"$artifacts/status"
+}
+
+# Targets run side by side, one per processor, each for its full time.
+running=0
+for target in "${targets[@]}"; do
+  if ((running >= $(nproc))); then
+    wait -n
+    running=$((running - 1))
+  fi
+  echo "== fuzz $target for $seconds s"
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+failed=()
+for target in "${targets[@]}"; do
+  artifacts=build/fuzz/artifacts/$target
+  echo "== fuzz $target:"
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^(==[0-9]+==)?ERROR|^SUMMARY|^artifact_prefix|Test unit written' \
     "$artifacts/log" || true
-  if ((status != 0)); then failed+=("$target"); fi
+  if [[ $(cat "$artifacts/status" 2>/dev/null) != 0 ]]; then failed+=("$target"); fi
 done
 if ((${#failed[@]} > 0)); then
   echo "fuzz: findings in ${failed[*]} (inputs in build/fuzz/artifacts/)" >&2
