@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
 #include "resample/column_block_sse2.h"
 #endif
 #include "resample/plain_average.h"
@@ -12,7 +12,7 @@
 
 namespace oxan {
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
 // Blocks of destination columns, each planned once and averaged row by row
 // four source pixels at a time; a block row that form does not cover (very
 // tall or very wide spans, sources under 4 pixels wide) goes pixel by pixel.

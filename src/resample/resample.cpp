@@ -4,7 +4,7 @@
 #include "resample/replicate.h"
 #include "resample/span.h"
 #include "resample/step.h"
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
 #include "resample/small_spans_avx2.h"
 #include "resample/whole_factor_avx2.h"
 #endif
@@ -12,7 +12,7 @@
 namespace oxan {
 
 bool Avx2Available() {
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
   static const bool available = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -36,7 +36,7 @@ ResamplePlan::ResamplePlan(std::int32_t destinationWidth, std::int32_t destinati
     : sourceHeight_(sourceHeight), stepY_(ResampleStep(sourceHeight, destinationHeight)) {
   if (destinationWidth % sourceWidth == 0 && destinationHeight % sourceHeight == 0)
     method_ = Method::kReplicate;
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
   else if (path != ResamplePath::kBaseline && Avx2Available() &&
            SmallSpans(ResampleStep(sourceWidth, destinationWidth), stepY_))
     method_ = Method::kSmallSpans;
@@ -60,7 +60,7 @@ void ResamplePlan::Run(CImage32& destination, const SourceRows& source, RowRange
       Replicate(destination, source, rows);
       break;
     case Method::kSmallSpans:
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef VFK_X86_KERNELS
       // Whole-factor downscales first; the small spans do what they leave.
       AverageSmallSpans(destination, source, rows, AverageWholeSpans(destination, source, rows));
 #endif
