@@ -4,13 +4,16 @@ per test: its outcome and its name, the outcome one of
   passed   it ran and passed
   skipped  it did not run, or skipped itself (GTEST_SKIP)
   dropped  it failed, and its output carries Wine's own client drop
-           ("wine client error"): worth running again
+           ("wine client error") or the crash of the emulator it ran
+           under ("qemu: uncaught target signal", which qemu 7.2's
+           aarch64 emulation now and then prints as a Wine process ends):
+           worth running again
   failed   any other failure
 Usage: ctest_results.py JUNIT_FILE"""
 import sys
 import xml.etree.ElementTree as ElementTree
 
-WINE_DROP = "wine client error"
+DROPS = ("wine client error", "qemu: uncaught target signal")
 
 
 def outcome(case):
@@ -20,7 +23,7 @@ def outcome(case):
     if status in ("notrun", "disabled"):
         return "skipped"
     output = "".join(case.itertext())
-    return "dropped" if WINE_DROP in output else "failed"
+    return "dropped" if any(drop in output for drop in DROPS) else "failed"
 
 
 def main():

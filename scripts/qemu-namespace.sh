@@ -12,10 +12,10 @@
 # VFK_X86_EMULATED=1. QEMU_RESERVED_VA gives qemu the 2 GiB of a 32-bit
 # Windows process: with qemu 7.2's default 4 GiB guest space Wine's 32-bit
 # loader spends a minute reserving memory and then fails.
-# aarch64: COMMAND sees QEMU_CPU=cortex-a76. qemu's default CPU enforces
-# branch target identification, and Debian's arm64 Wine marks its ntdll.so
-# for it while its system call dispatcher has no landing pad: Wine then
-# loops on illegal-instruction exceptions.
+# aarch64: COMMAND sees VFK_ARM64_EMULATED=1 and QEMU_CPU=cortex-a76.
+# qemu's default CPU enforces branch target identification, and Debian's
+# arm64 Wine marks its ntdll.so for it while its system call dispatcher has
+# no landing pad: Wine then loops on illegal-instruction exceptions.
 set -uo pipefail
 
 # ELF executables and shared objects, as qemu's qemu-binfmt-conf.sh
@@ -29,7 +29,7 @@ case ${1:-} in
   aarch64)
     magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
     mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    settings=(QEMU_CPU=cortex-a76)
+    settings=(VFK_ARM64_EMULATED=1 QEMU_CPU=cortex-a76)
     ;;
   *)
     echo "usage: qemu-namespace.sh i386|aarch64 COMMAND..." >&2

@@ -23,19 +23,29 @@
 #                scripts/can-run-x86.sh) the stage is skipped, saying so, and
 #                only its built files are checked
 #   scripts      this command itself, with the 32-bit probe made to fail
+# and, only when named (not yet in the default run: on a fresh machine it
+# adds about half an hour, mostly its toolchain):
+#   windows-arm64  the Arm64 cross build (clang; its toolchain and libraries
+#                are built once per machine by scripts/windows-arm64-toolchain.sh
+#                and scripts/windows-deps.sh) under Arm64 Wine, in an arm64
+#                Debian 13 root under user-mode emulation (scripts/arm64-wine.sh);
+#                where that cannot run, the stage is skipped, saying why, and
+#                only its built files are checked
 # Prints the time of each stage, every test run again and why, and ends with
 # one line of totals. Exits non-zero when anything failed; a skipped test or
 # stage is counted as skipped, not as passed.
-#   scripts/test.sh [STAGE...]   (default: all, in the order above)
+#   scripts/test.sh [STAGE...]   (default: all but windows-arm64, in the
+#                                 order above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_stages=(linux linux-asan linux-tsan fuzz packages debian13 windows windows-x86 scripts)
+named_stages=(windows-arm64)
 stages=("$@")
 ((${#stages[@]} > 0)) || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
-  if [[ " ${all_stages[*]} " != *" $stage "* ]]; then
-    echo "unknown stage '$stage'; the stages are: ${all_stages[*]}" >&2
+  if [[ " ${all_stages[*]} ${named_stages[*]} " != *" $stage "* ]]; then
+    echo "unknown stage '$stage'; the stages are: ${all_stages[*]} ${named_stages[*]}" >&2
     exit 2
   fi
 done
@@ -51,10 +61,10 @@ retried=()
 skipped_stages=()
 work=$(mktemp -d)
 wine_session=false
-x86_session=false
+other_session=() # the runner of another Wine whose session is up
 cleanup() {
   if $wine_session; then scripts/wine-session.sh stop; fi
-  if $x86_session; then in_x86 scripts/wine-session.sh stop; fi
+  if ((${#other_session[@]} > 0)); then "${other_session[@]}" scripts/wine-session.sh stop; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,11 +96,14 @@ fi
 in_x86() {
   VFK_WINEPREFIX=$PWD/build/windows-x86/wine-prefix VFK_WINE_32BIT=1 "${x86_runner[@]}" "$@"
 }
+# in_arm64 COMMAND...: COMMAND where Arm64 Windows programs run.
+in_arm64() { scripts/arm64-wine.sh "$@"; }
 # runner_of PRESET: sets `runner` to what runs the preset's programs.
 runner_of() {
   runner=()
   case $1 in
     windows-x86*) if [[ -z $x86_reason ]]; then runner=(in_x86); fi ;;
+    windows-arm64) runner=(in_arm64) ;;
     debian13) runner=(scripts/in-root.sh "$debian13_root") ;;
   esac
 }
@@ -98,13 +111,14 @@ runner_of() {
 # A pattern matching exactly NAME.
 exact() { printf '^%s$' "$(sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1")"; }
 
-# retry PRESET NAME: runs a test that Wine's client drop failed up to twice
-# more; succeeds when a run passes. Every retried test is listed at the end.
+# retry PRESET NAME: runs a test that Wine's client drop or an emulator
+# crash failed up to twice more; succeeds when a run passes. Every retried
+# test is listed at the end.
 retry() {
   local preset=$1 name=$2 run outcome junit=$work/retry.xml runner
   runner_of "$preset"
   for run in 2 3; do
-    echo "== $preset: $name failed with Wine's client drop (\"wine client error\"): run $run of 3"
+    echo "== $preset: $name failed with Wine's client drop or an emulator crash: run $run of 3"
     rm -f "$junit"
     "${runner[@]}" ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
     outcome=$(scripts/ctest_results.py "$junit" 2>/dev/null | awk '{print $1}')
@@ -120,13 +134,13 @@ retry() {
         ;;
     esac
   done
-  retried+=("$preset: $name (Wine dropped all 3 runs)")
+  retried+=("$preset: $name (dropped in all 3 runs)")
   return 1
 }
 
 # run_tests PRESET [ctest options...]: runs the preset's tests and adds up
 # their outcomes. Only the Windows presets run a test again, and only for
-# Wine's client drop.
+# Wine's client drop or an emulator crash.
 run_tests() {
   local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner
   shift
@@ -233,23 +247,52 @@ debian13_stage() {
   fi
 }
 
-x86_stage() {
-  if [[ -z $x86_reason ]]; then
-    if ! in_x86 scripts/wine-session.sh start; then
-      echo "== windows-x86: Wine's 32-bit side could not be started${x86_runner[*]:+ under emulation}"
-      failed=$((failed + 1))
-      return
-    fi
-    x86_session=true
-    if build windows-x86 -DVFK_RUN_BUILT_PROGRAMS=ON; then run_tests windows-x86; fi
-    in_x86 scripts/wine-session.sh stop
-    x86_session=false
+# wine_stage PRESET WHAT RUNNER...: builds PRESET, running what it makes,
+# and runs its tests, with a Wine session kept up through RUNNER; WHAT
+# names that Wine where it cannot be started.
+wine_stage() {
+  local preset=$1 what=$2
+  shift 2
+  if ! "$@" scripts/wine-session.sh start; then
+    echo "== $preset: $what could not be started"
+    failed=$((failed + 1))
     return
   fi
-  echo "windows-x86: skipped: this machine cannot execute 32-bit x86 programs"
-  skipped_stages+=("windows-x86 (this machine cannot execute 32-bit x86 programs)")
-  # The 32-bit files are still built and checked without running them.
-  if build windows-x86 -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests windows-x86-built-files; fi
+  other_session=("$@")
+  if build "$preset" -DVFK_RUN_BUILT_PROGRAMS=ON; then run_tests "$preset"; fi
+  "$@" scripts/wine-session.sh stop
+  other_session=()
+}
+
+# skip_stage STAGE REASON: the stage cannot run here; its files are still
+# built and checked without running them.
+skip_stage() {
+  echo "$1: skipped: $2"
+  skipped_stages+=("$1 ($2)")
+  if build "$1" -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests "$1-built-files"; fi
+}
+
+x86_stage() {
+  if [[ -z $x86_reason ]]; then
+    wine_stage windows-x86 "Wine's 32-bit side${x86_runner[*]:+ under emulation}" in_x86
+  else
+    skip_stage windows-x86 "this machine cannot execute 32-bit x86 programs"
+  fi
+}
+
+arm64_stage() {
+  if ! scripts/windows-arm64-toolchain.sh >/dev/null || ! scripts/windows-deps.sh aarch64; then
+    echo "== windows-arm64: its toolchain or its libraries could not be built"
+    failed=$((failed + 1))
+    return
+  fi
+  local reason status=0
+  reason=$(in_arm64 true 2>&1) || status=$?
+  if ((status == 0)); then
+    wine_stage windows-arm64 "Arm64 Wine" in_arm64
+  else
+    skip_stage windows-arm64 "Arm64 programs cannot run here: ${reason:-the emulation failed (status $status)}"
+  fi
 }
 
 # Each package's test counts as one test. The installer that ships (its
@@ -304,10 +347,11 @@ if wants windows; then
 fi
 if wants windows && $wine_session; then timed windows preset_stage windows; fi
 if wants windows-x86; then timed windows-x86 x86_stage; fi
+if wants windows-arm64; then timed windows-arm64 arm64_stage; fi
 if wants scripts; then timed scripts scripts_stage; fi
 
 if ((${#retried[@]} > 0)); then
-  echo "run again after Wine's client drop:"
+  echo "run again after Wine's client drop or an emulator crash:"
   printf '  %s\n' "${retried[@]}"
 fi
 line="total: $passed passed, $failed failed, $skipped skipped"

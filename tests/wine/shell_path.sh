@@ -83,11 +83,19 @@ if [[ $mode == threads ]]; then
     "$(windows_name "$linux/examples/landscape.vfq")"
   # The process ends while its threads are inside the library: the library
   # is detached at process exit without waiting on anything they held.
-  for milliseconds in 5 23 41 60 97; do
-    expect_status 7 "process exit while busy ($milliseconds ms)" client exit-busy 4 \
-      "$milliseconds" "$(windows_name "$linux/examples/large.vfk")"
-  done
+  # Under qemu-aarch64 7.2, qemu itself crashes there ("uncaught target
+  # signal 11"), whatever the library does.
+  if [[ -z ${VFK_ARM64_EMULATED:-} ]]; then
+    for milliseconds in 5 23 41 60 97; do
+      expect_status 7 "process exit while busy ($milliseconds ms)" client exit-busy 4 \
+        "$milliseconds" "$(windows_name "$linux/examples/large.vfk")"
+    done
+  fi
   "$wine" "$regsvr32" /u /s "$dll" || fail "regsvr32 /u"
+  if [[ -n ${VFK_ARM64_EMULATED:-} ]]; then
+    finish_partly "shell_path threads" "$work" \
+      "process exit while busy: qemu-aarch64 itself crashes when a process ends while its threads run"
+  fi
   finish "shell_path threads" "$work"
 fi
 expect_status 0 "regsvr32 again" "$wine" "$regsvr32" /s "$dll"

@@ -34,6 +34,16 @@ finish() {
   exit 0
 }
 
+# finish_partly NAME WORK REASON: ends a test script some of whose checks
+# could not run: as finish where any check failed, else WORK removed and
+# status 77 (skipped), saying why.
+finish_partly() {
+  ((failures == 0)) || finish "$1" "$2"
+  rm -rf "$2"
+  echo "$1: skipped in part: $3"
+  exit 77
+}
+
 # What reg.exe answers for a key that is not there.
 not_found='Unable to find the specified registry key'
 
