@@ -81,10 +81,17 @@ run() {
 
 # exported KEY VIEW: reg.exe's export of KEY, as UTF-8 text with LF lines;
 # status 1 when the key is not there. Any other failure of reg.exe is
-# reported, and counted as a failure of the test.
+# reported, and counted as a failure of the test. A read that Wine's client
+# drop ended ("wine client error": a connection reset by a server that was
+# ending as reg.exe started) is read again, up to three times in all.
 exported() {
-  local part=$work/export.reg answer status=0
-  answer=$("$wine" reg export "$1" "$(windows_name "$part")" /y "$2" 2>&1) || status=$?
+  local part=$work/export.reg answer status attempt
+  for attempt in 1 2 3; do
+    status=0
+    answer=$("$wine" reg export "$1" "$(windows_name "$part")" /y "$2" 2>&1) || status=$?
+    if ((status == 0)) || [[ $answer != *"wine client error"* ]]; then break; fi
+    echo "windows_installer: reg export $1 $2, attempt $attempt: Wine's client drop: $answer" >&2
+  done
   if ((status != 0)); then
     [[ $answer == *"$not_found"* ]] || fail "reg export $1 $2 (status $status): $answer"
     return 1
