@@ -212,10 +212,13 @@ counted() {
 fuzz_stage() { counted scripts/fuzz.sh 60; }
 
 debian13_root=
-debian13_stage() {
+# make_debian13_root: prints the Debian 13 root's folder, made if needed.
+make_debian13_root() {
   # shellcheck disable=SC2046 # one word per package
-  if ! debian13_root=$(scripts/debian-root.sh debian13 trixie \
-    $(scripts/setup.sh --linux-packages trixie)); then
+  scripts/debian-root.sh debian13 trixie $(scripts/setup.sh --linux-packages trixie)
+}
+debian13_stage() {
+  if ! debian13_root=$(make_debian13_root); then
     echo "== debian13: the Debian 13 root could not be made"
     failed=$((failed + 1))
     return
@@ -327,6 +330,14 @@ packages_stage() {
 
 # The test command itself, run where 32-bit programs seem not to run.
 scripts_stage() { counted bash tests/scripts/test_command.sh; }
+
+# The roots that later stages need, where this machine has none yet, are
+# made from the start in the background: downloading and unpacking them
+# leaves the processors to the first stages' builds. A stage's own call
+# waits for its root (the maker holds a lock) and, where the background one
+# failed, makes it again, saying why.
+if wants debian13; then make_debian13_root >/dev/null 2>"$work/debian13-root.log" & fi
+if wants windows-arm64; then scripts/arm64-wine-root.sh >/dev/null 2>"$work/arm64-root.log" & fi
 
 for stage in linux linux-asan linux-tsan; do
   if wants "$stage"; then timed "$stage" preset_stage "$stage"; fi
