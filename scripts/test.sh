@@ -22,30 +22,27 @@
 #                neither works (probed once, in that order, by
 #                scripts/can-run-x86.sh) the stage is skipped, saying so, and
 #                only its built files are checked
+#   windows-arm64  the Arm64 cross build (clang; its toolchain, built once
+#                per machine by scripts/windows-arm64-toolchain.sh, and its
+#                libraries) under Arm64 Wine, in an arm64 Debian 13 root
+#                under user-mode emulation (scripts/arm64-wine.sh); where
+#                that cannot run, the stage is skipped, saying why, and only
+#                its built files are checked
 #   scripts      this command itself, with the 32-bit probe made to fail
-# and, only when named (not yet in the default run: on a fresh machine it
-# adds about half an hour, mostly its toolchain):
-#   windows-arm64  the Arm64 cross build (clang; its toolchain and libraries
-#                are built once per machine by scripts/windows-arm64-toolchain.sh
-#                and scripts/windows-deps.sh) under Arm64 Wine, in an arm64
-#                Debian 13 root under user-mode emulation (scripts/arm64-wine.sh);
-#                where that cannot run, the stage is skipped, saying why, and
-#                only its built files are checked
 # Prints the time of each stage, every test run again and why, and ends with
 # one line of totals. Exits non-zero when anything failed; a skipped test or
 # stage is counted as skipped, not as passed.
-#   scripts/test.sh [STAGE...]   (default: all but windows-arm64, in the
-#                                 order above)
+#   scripts/test.sh [STAGE...]   (default: all, in the order above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(linux linux-asan linux-tsan fuzz packages debian13 windows windows-x86 scripts)
-named_stages=(windows-arm64)
+all_stages=(linux linux-asan linux-tsan fuzz packages debian13 windows windows-x86 windows-arm64
+  scripts)
 stages=("$@")
 ((${#stages[@]} > 0)) || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
-  if [[ " ${all_stages[*]} ${named_stages[*]} " != *" $stage "* ]]; then
-    echo "unknown stage '$stage'; the stages are: ${all_stages[*]} ${named_stages[*]}" >&2
+  if [[ " ${all_stages[*]} " != *" $stage "* ]]; then
+    echo "unknown stage '$stage'; the stages are: ${all_stages[*]}" >&2
     exit 2
   fi
 done
@@ -331,13 +328,17 @@ packages_stage() {
 # The test command itself, run where 32-bit programs seem not to run.
 scripts_stage() { counted bash tests/scripts/test_command.sh; }
 
-# The roots that later stages need, where this machine has none yet, are
-# made from the start in the background: downloading and unpacking them
-# leaves the processors to the first stages' builds. A stage's own call
-# waits for its root (the maker holds a lock) and, where the background one
-# failed, makes it again, saying why.
+# What later stages need that is made once per machine, where this machine
+# has none yet, is made from the start in the background: the roots, whose
+# download and unpacking leave the processors to the first stages' builds,
+# and the Arm64 toolchain, at the lowest priority, so that it takes only
+# what they leave. A stage's own call waits for it (the maker holds a lock)
+# and, where the background one failed, makes it again, saying why.
 if wants debian13; then make_debian13_root >/dev/null 2>"$work/debian13-root.log" & fi
-if wants windows-arm64; then scripts/arm64-wine-root.sh >/dev/null 2>"$work/arm64-root.log" & fi
+if wants windows-arm64; then
+  scripts/arm64-wine-root.sh >/dev/null 2>"$work/arm64-root.log" &
+  nice -n 19 scripts/windows-arm64-toolchain.sh >/dev/null 2>"$work/arm64-toolchain.log" &
+fi
 
 for stage in linux linux-asan linux-tsan; do
   if wants "$stage"; then timed "$stage" preset_stage "$stage"; fi

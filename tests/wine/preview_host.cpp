@@ -229,7 +229,10 @@ HWND MakeHost(const std::vector<PaneSize>& sizes) {
   const HWND host = CreateWindowExW(0, L"STATIC", L"preview host", WS_POPUP | WS_VISIBLE, 0, 0,
                                     width + 2 * kPaneLeft, height + 2 * kPaneTop, nullptr, nullptr,
                                     nullptr, nullptr);
-  if (!host) throw ClientError("no host window (is there a display?)");
+  if (!host) {
+    throw ClientError("no host window (error " + std::to_string(GetLastError()) +
+                      "; is there a display?)");
+  }
   PumpMessages();
   return host;
 }
