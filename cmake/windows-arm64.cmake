@@ -20,5 +20,8 @@ set(CMAKE_RC_COMPILER ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-windres)
 set(CMAKE_AR ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-ar)
 set(CMAKE_RANLIB ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-ranlib)
 set(CMAKE_OBJDUMP ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-objdump)
+# libc++abi is linked statically, but LLVM 16's cxxabi.h declares its
+# functions dllimport unless told otherwise (lld then warns, LNK4217).
+string(APPEND CMAKE_CXX_FLAGS_INIT " -D_LIBCXXABI_DISABLE_VISIBILITY_ANNOTATIONS")
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 list(APPEND CMAKE_FIND_ROOT_PATH ${VFK_ARM64_TOOLCHAIN}/sysroot)
