@@ -24,7 +24,7 @@ mkdir -p "$cache/roots"
 
 # What the root is made from; the layout's version goes up whenever this
 # script changes what it makes.
-layout=1
+layout=2
 recipe=$({
   echo "$layout $release"
   printf '%s\n' "$@" | sort

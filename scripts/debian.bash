@@ -15,7 +15,9 @@ debian_sources() {
   host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
   for file in /etc/apt/sources.list.d/*.sources; do
     [[ -f $file ]] || continue
-    grep -q '^Types:.*\bdeb\b' "$file" || continue
+    # "deb" as a word of its own: a \b match would take "deb-src" too (as
+    # setup.sh's derived source file has), listing every suite twice.
+    grep -qE '^Types:(.*[[:space:]])?deb([[:space:]]|$)' "$file" || continue
     sed -e "s/\b$host_release\b/$release/g" -e 's/^Types:.*$/Types: deb/' "$file"
     echo
   done >"$dir/debian.sources"
