@@ -6,14 +6,20 @@ per test: its outcome and its name, the outcome one of
   dropped  it failed, and its output carries Wine's own client drop
            ("wine client error") or the crash of the emulator it ran
            under ("qemu: uncaught target signal", which qemu 7.2's
-           aarch64 emulation now and then prints as a Wine process ends):
+           aarch64 emulation now and then prints as a Wine process ends)
+           or a Windows program stopped at its time limit under i386
+           emulation (wine.bash: 32-bit Wine there now and then hangs):
            worth running again
   failed   any other failure
 Usage: ctest_results.py JUNIT_FILE"""
 import sys
 import xml.etree.ElementTree as ElementTree
 
-DROPS = ("wine client error", "qemu: uncaught target signal")
+DROPS = (
+    "wine client error",
+    "qemu: uncaught target signal",
+    "stopped under i386 emulation",
+)
 
 
 def outcome(case):

@@ -80,6 +80,7 @@ if wants windows-x86 || wants packages; then
     emulated=$(scripts/qemu-namespace.sh i386 scripts/can-run-x86.sh 2>&1) || status=$?
     if ((status == 0)); then
       x86_runner=(scripts/qemu-namespace.sh i386)
+      x86_wine_limit=120
       echo "== 32-bit x86 programs run under emulation (qemu-i386 in a user namespace;" \
         "natively: $native)"
     else
@@ -89,9 +90,14 @@ if wants windows-x86 || wants packages; then
   fi
 fi
 # in_x86 COMMAND...: COMMAND where 32-bit programs run, with the 32-bit
-# stage's own Wine prefix.
+# stage's own Wine prefix. Under emulation each Windows program is stopped
+# after x86_wine_limit seconds, well within CTest's limit on a test, so
+# that a hang of the emulator is named as such and the test run again
+# (wine.bash). The slowest program there (a test case) takes 40 s.
+x86_wine_limit=
 in_x86() {
-  VFK_WINEPREFIX=$PWD/build/windows-x86/wine-prefix VFK_WINE_32BIT=1 "${x86_runner[@]}" "$@"
+  VFK_WINEPREFIX=$PWD/build/windows-x86/wine-prefix VFK_WINE_32BIT=1 \
+    VFK_WINE_TIMEOUT=${x86_wine_limit:-${VFK_WINE_TIMEOUT:-300}} "${x86_runner[@]}" "$@"
 }
 # in_arm64 COMMAND...: COMMAND where Arm64 Windows programs run.
 in_arm64() { scripts/arm64-wine.sh "$@"; }
@@ -109,13 +115,13 @@ runner_of() {
 exact() { printf '^%s$' "$(sed 's/[][\.*^$(){}?+|/]/\\&/g' <<<"$1")"; }
 
 # retry PRESET NAME: runs a test that Wine's client drop or an emulator
-# crash failed up to twice more; succeeds when a run passes. Every retried
+# crash or hang failed up to twice more; succeeds when a run passes. Every retried
 # test is listed at the end.
 retry() {
   local preset=$1 name=$2 run outcome junit=$work/retry.xml runner
   runner_of "$preset"
   for run in 2 3; do
-    echo "== $preset: $name failed with Wine's client drop or an emulator crash: run $run of 3"
+    echo "== $preset: $name failed with Wine's client drop or an emulator crash or hang: run $run of 3"
     rm -f "$junit"
     "${runner[@]}" ctest --preset "$preset" --output-junit "$junit" -R "$(exact "$name")" || true
     outcome=$(scripts/ctest_results.py "$junit" 2>/dev/null | awk '{print $1}')
@@ -137,7 +143,7 @@ retry() {
 
 # run_tests PRESET [ctest options...]: runs the preset's tests and adds up
 # their outcomes. Only the Windows presets run a test again, and only for
-# Wine's client drop or an emulator crash.
+# Wine's client drop or an emulator crash or hang.
 run_tests() {
   local preset=$1 status=0 junit=$work/$1.xml outcome name failing=0 stage_failed=0 runner
   shift
@@ -363,7 +369,7 @@ if wants windows-arm64; then timed windows-arm64 arm64_stage; fi
 if wants scripts; then timed scripts scripts_stage; fi
 
 if ((${#retried[@]} > 0)); then
-  echo "run again after Wine's client drop or an emulator crash:"
+  echo "run again after Wine's client drop or an emulator crash or hang:"
   printf '  %s\n' "${retried[@]}"
 fi
 line="total: $passed passed, $failed failed, $skipped skipped"

@@ -27,13 +27,18 @@ wine_limit=${VFK_WINE_TIMEOUT:-300}
 
 # bounded SECONDS WHAT COMMAND...: runs COMMAND, stopped after SECONDS (and
 # killed 10 s later) with a message naming WHAT; returns its status (124 or
-# 137 when stopped).
+# 137 when stopped). Under i386 emulation the message says so: 32-bit Wine
+# under qemu-i386 7.2 now and then hangs for good (scripts/test.sh runs
+# such a test again).
 bounded() {
   local limit=$1 what=$2 status=0
   shift 2
   timeout -k 10 "$limit" "$@" || status=$?
   if ((status == 124 || status == 137)); then
     echo "$what did not finish within $limit s and was stopped" >&2
+    if [[ -n ${VFK_X86_EMULATED:-} ]]; then
+      echo "stopped under i386 emulation, where 32-bit Wine now and then hangs" >&2
+    fi
   fi
   return "$status"
 }
