@@ -20,6 +20,7 @@ set(CMAKE_RC_COMPILER ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-windres)
 set(CMAKE_AR ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-ar)
 set(CMAKE_RANLIB ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-ranlib)
 set(CMAKE_OBJDUMP ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-objdump)
+set(CMAKE_STRIP ${VFK_ARM64_TOOLCHAIN}/bin/${VFK_MINGW}-strip)
 # libc++abi is linked statically, but LLVM 16's cxxabi.h declares its
 # functions dllimport unless told otherwise (lld then warns, LNK4217).
 string(APPEND CMAKE_CXX_FLAGS_INIT " -D_LIBCXXABI_DISABLE_VISIBILITY_ANNOTATIONS")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the packages in dist/ from the release builds (presets linux,
-# windows and windows-x86, built here if needed), with stripped binaries and
-# no debug information:
+# windows, windows-x86 and windows-arm64, built here if needed, the last
+# with the toolchain and libraries that scripts/windows-arm64-toolchain.sh
+# and scripts/windows-deps.sh make once per machine), with stripped
+# binaries and no debug information:
 #   dist/vfkthumb-<version>-setup.exe    the Windows installer (NSIS,
-#       packaging/windows/vfkthumb.nsi): both DLLs, both vfkthumb.exe, the
-#       sample documents. Where this machine cannot execute 32-bit programs,
+#       packaging/windows/vfkthumb.nsi): the x64, x86 and Arm64 DLLs, each
+#       with its vfkthumb.exe, the sample documents. Where this machine cannot execute 32-bit programs,
 #       the same installer is also made with NSIS's 64-bit stub into
 #       build/packaging/ (not shipped), so that it can be tested under Wine.
 #   dist/vfkthumb_<version>+deb<N>_<arch>.deb   for Debian N (12, 13: the
@@ -101,12 +103,18 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)" >/dev/null
 cmake --preset windows-x86 -DVFK_RUN_BUILT_PROGRAMS=$run_x86 >/dev/null
 cmake --build --preset windows-x86 -j "$(nproc)" >/dev/null
+scripts/windows-arm64-toolchain.sh >/dev/null
+scripts/windows-deps.sh aarch64 >/dev/null
+cmake --preset windows-arm64 -DVFK_RUN_BUILT_PROGRAMS=OFF >/dev/null
+cmake --build --preset windows-arm64 -j "$(nproc)" >/dev/null
 cmake --install build/windows --prefix "$work/files64" --strip >/dev/null
 cmake --install build/windows-x86 --prefix "$work/files32" --strip >/dev/null
+cmake --install build/windows-arm64 --prefix "$work/files-arm64" --strip >/dev/null
 publisher=$(sed -n 's/^VFK_PUBLISHER:INTERNAL=//p' build/windows/CMakeCache.txt)
 installer() {
   makensis -V2 -WX -NOCD -DVERSION="$version" -DPUBLISHER="$publisher" -DOUTFILE="$1" \
-    -DFILES64="$work/files64" -DFILES32="$work/files32" -DSTUB="$2" packaging/windows/vfkthumb.nsi
+    -DFILES64="$work/files64" -DFILES32="$work/files32" -DFILESARM64="$work/files-arm64" \
+    -DSTUB="$2" packaging/windows/vfkthumb.nsi
 }
 rm -f dist/vfkthumb-*-setup.exe
 installer "$root/dist/vfkthumb-$version-setup.exe" x86-unicode

@@ -91,8 +91,10 @@ packages=(
   xvfb
   # the package tests in throwaway systems (tests/packaging)
   debootstrap
-  # the Windows installer (scripts/package.sh)
+  # the Windows installer (scripts/package.sh), and its contents listed
+  # (7zz) where Wine cannot run them (tests/packaging)
   nsis
+  7zip
   # Windows cross builds (x86-64 and 32-bit x86) and their test runner:
   # 64-bit Wine with its 32-bit half for the 32-bit build
   g++-mingw-w64-x86-64-posix

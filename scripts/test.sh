@@ -341,8 +341,9 @@ scripts_stage() { counted bash tests/scripts/test_command.sh; }
 # what they leave. A stage's own call waits for it (the maker holds a lock)
 # and, where the background one failed, makes it again, saying why.
 if wants debian13; then make_debian13_root >/dev/null 2>"$work/debian13-root.log" & fi
-if wants windows-arm64; then
-  scripts/arm64-wine-root.sh >/dev/null 2>"$work/arm64-root.log" &
+if wants windows-arm64; then scripts/arm64-wine-root.sh >/dev/null 2>"$work/arm64-root.log" & fi
+# The installer holds the Arm64 build too.
+if wants windows-arm64 || wants packages; then
   nice -n 19 scripts/windows-arm64-toolchain.sh >/dev/null 2>"$work/arm64-toolchain.log" &
 fi
 

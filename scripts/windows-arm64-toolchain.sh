@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The C and C++ toolchain for Windows on Arm64, which Debian does not ship:
 # Debian's clang, lld and LLVM tools used unchanged through wrapper scripts
-# (aarch64-w64-mingw32-clang, -clang++, -ar, -ranlib, -objdump, -dlltool,
-# -windres),
+# (aarch64-w64-mingw32-clang, -clang++, -ar, -ranlib, -objdump, -strip,
+# -dlltool, -windres),
 # with a sysroot built here from Debian's sources: the mingw-w64 headers and
 # C runtime (UCRT), and from the installed clang's own LLVM source
 # compiler-rt's builtins and static libc++, libc++abi and libunwind. The
@@ -38,7 +38,7 @@ package_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 clang_version=$(package_version "clang-$llvm")
 mingw_version=$(apt-cache showsrc mingw-w64 | awk '/^Version:/ {print $2}' | sort -Vr | head -1)
 # The layout's version goes up whenever this script changes what it makes.
-layout=2
+layout=3
 recipe="$layout clang-$llvm $clang_version mingw-w64 $mingw_version"
 
 exec 9>"$tc.lock"
@@ -89,6 +89,7 @@ wrapper clang++ "$llvm_bin/clang++ $flags"
 wrapper ar "$llvm_bin/llvm-ar"
 wrapper ranlib "$llvm_bin/llvm-ranlib"
 wrapper objdump "$llvm_bin/llvm-objdump"
+wrapper strip "$llvm_bin/llvm-strip"
 wrapper dlltool "$llvm_bin/llvm-dlltool -m arm64"
 # windres preprocesses with the clang beside it, given the sysroot's headers.
 wrapper windres "$llvm_bin/llvm-windres --target=$triple -I$sysroot/include"

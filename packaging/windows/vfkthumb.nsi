@@ -1,17 +1,20 @@
 ; The Windows installer (built by scripts/package.sh with makensis):
-; vfkthumb-<version>-setup.exe holding both DLLs, both vfkthumb.exe and the
-; sample documents.
+; vfkthumb-<version>-setup.exe holding the x64, x86 and Arm64 DLLs, each
+; with its vfkthumb.exe, and the sample documents.
 ;
 ;   setup.exe [/S] [/CurrentUser | /AllUsers] [/D=DIR]
 ;
 ; For the current user by default (no administrator: under
 ; %LOCALAPPDATA%\Programs\vfkthumb, registered per user), for all users
 ; with /AllUsers (elevated: under %ProgramFiles%\vfkthumb, registered
-; machine-wide). On 64-bit Windows bin\ holds the 64-bit files, for
-; Explorer, and bin-x86\ the 32-bit ones, for 32-bit programs' file dialogs
-; (where Windows has its 32-bit half); on 32-bit Windows bin\ holds the
-; 32-bit files. Each DLL is registered through its own entry points by the
-; regsvr32 of its bitness. Installing over an installed copy upgrades it in
+; machine-wide). On x64 Windows bin\ holds the x64 files, for Explorer,
+; and bin-x86\ the 32-bit ones, for 32-bit programs' file dialogs (where
+; Windows has its 32-bit half); on Arm64 Windows bin-arm64\ holds the Arm64
+; files instead of bin\ (Explorer and every Arm64 program load only Arm64
+; code; x64 programs there share the 64-bit view, whose classes name the
+; Arm64 DLL, and load none of ours), with bin-x86\ as on x64; on 32-bit
+; Windows bin\ holds the 32-bit files. Each DLL is registered through its
+; own entry points by the regsvr32 of its bitness. Installing over an installed copy upgrades it in
 ; place; a file that a process holds is moved aside and removed later: at
 ; the next restart for all users, and for one user (who cannot schedule
 ; that) at the next install, upgrade, uninstall or logon (a RunOnce entry).
@@ -22,8 +25,9 @@
 ; it sits in, however it is started: it takes the scope from its own
 ; folder, and deletes no file while a class still names it.
 ;
-; Defines (makensis -D): VERSION, PUBLISHER, OUTFILE, FILES64 and FILES32
-; (cmake --install trees of the windows and windows-x86 builds), STUB
+; Defines (makensis -D): VERSION, PUBLISHER, OUTFILE, FILES64, FILES32 and
+; FILESARM64 (cmake --install trees of the windows, windows-x86 and
+; windows-arm64 builds), STUB
 ; (x86-unicode, the default, runs on 32- and 64-bit Windows; amd64-unicode
 ; where only 64-bit programs can be run to test it).
 
@@ -190,6 +194,9 @@ FunctionEnd
     ReadRegStr $R5 ${ROOT} "Software\Classes\CLSID\{520253B3-A2A2-4A9E-9FD6-54A1FD2EE8E9}\InprocServer32" ""
     ${If} $R5 != ""
       !insertmacro NamesDllIn $R5 "${DIR}\bin"
+      ${If} $R7 == 0
+        !insertmacro NamesDllIn $R5 "${DIR}\bin-arm64"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
@@ -215,9 +222,12 @@ FunctionEnd
 Function un.Sweep
   Delete "$INSTDIR\bin\*.tmp"
   Delete "$INSTDIR\bin-x86\*.tmp"
+  Delete "$INSTDIR\bin-arm64\*.tmp"
   ${IfNot} ${FileExists} "$INSTDIR\bin\VfkThumbDll.dll"
+  ${AndIfNot} ${FileExists} "$INSTDIR\bin-arm64\VfkThumbDll.dll"
     RMDir "$INSTDIR\bin"
     RMDir "$INSTDIR\bin-x86"
+    RMDir "$INSTDIR\bin-arm64"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
   ${EndIf}
@@ -317,6 +327,7 @@ FunctionEnd
 !macro SweepLeftovers
   Delete "$INSTDIR\bin\*.tmp"
   Delete "$INSTDIR\bin-x86\*.tmp"
+  Delete "$INSTDIR\bin-arm64\*.tmp"
   ${If} $MultiUser.InstallMode == CurrentUser
     DeleteRegValue HKCU "${RUNONCE_KEY}" "${SWEEP_VALUE}"
   ${EndIf}
@@ -333,6 +344,7 @@ FunctionEnd
   ${If} $MultiUser.InstallMode == CurrentUser
     ${If} ${FileExists} "$INSTDIR\bin\*.tmp"
     ${OrIf} ${FileExists} "$INSTDIR\bin-x86\*.tmp"
+    ${OrIf} ${FileExists} "$INSTDIR\bin-arm64\*.tmp"
       StrCpy $R4 '"$INSTDIR\uninstall.exe" /S /Sweep'
       StrLen $R5 $R4
       ${If} $R5 <= 260
@@ -371,7 +383,11 @@ Section "vfkthumb"
     ${If} ${FileExists} "$WINDIR\SysWOW64\regsvr32.exe"
       !insertmacro InstallBitness bin-x86 "${FILES32}" "$WINDIR\SysWOW64\regsvr32.exe"
     ${EndIf}
-    !insertmacro InstallBitness bin "${FILES64}" "$WINDIR\System32\regsvr32.exe"
+    ${If} ${IsNativeARM64}
+      !insertmacro InstallBitness bin-arm64 "${FILESARM64}" "$WINDIR\System32\regsvr32.exe"
+    ${Else}
+      !insertmacro InstallBitness bin "${FILES64}" "$WINDIR\System32\regsvr32.exe"
+    ${EndIf}
   ${Else}
     !insertmacro InstallBitness bin "${FILES32}" "$WINDIR\System32\regsvr32.exe"
   ${EndIf}
@@ -429,8 +445,14 @@ Section "Uninstall"
   StrCpy $5 $R7
   ${If} ${RunningX64}
     !insertmacro UnregisterBitness bin-x86 "$WINDIR\SysWOW64\regsvr32.exe" 32 "" ""
-    !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 64 bin-x86 \
-      "$WINDIR\SysWOW64\regsvr32.exe"
+    ${If} ${IsNativeARM64}
+      !insertmacro UnregisterBitness bin-arm64 "$WINDIR\System32\regsvr32.exe" 64 bin-x86 \
+        "$WINDIR\SysWOW64\regsvr32.exe"
+      !insertmacro RemoveBitness bin-arm64
+    ${Else}
+      !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 64 bin-x86 \
+        "$WINDIR\SysWOW64\regsvr32.exe"
+    ${EndIf}
     !insertmacro RemoveBitness bin-x86
   ${Else}
     !insertmacro UnregisterBitness bin "$WINDIR\System32\regsvr32.exe" 32 "" ""

@@ -21,7 +21,10 @@
 #     uninstalled from "Installed apps" after another program changed the
 #     documents' type, and after a handler key was deleted by hand; and
 #     through another name of its folder (drive Z:);
-#   the installer's version resource and its manifest; each uninstall leaves
+#   the installer's version resource and its manifest; its Arm64 files,
+#     which only Arm64 Windows gets (no Wine here runs the installer there),
+#     read from the installer itself: Arm64 programs in bin-arm64, beside
+#     the x86 ones in bin-x86; each uninstall leaves
 #   HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software (both views)
 #   as they were before the install, and no folder.
 # The 32-bit files are installed and checked where this machine can execute
@@ -161,6 +164,7 @@ check_install() {
   if ! $x86 && [[ -e $dir/bin-x86 ]]; then
     fail "$scope: 32-bit files where Windows has no 32-bit half"
   fi
+  [[ ! -e $dir/bin-arm64 ]] || fail "$scope: Arm64 files on x64 Windows"
 
   local classes="$hive\\Software\\Classes" dll
   dll=$(c_name "$dir/bin/VfkThumbDll.dll")
@@ -229,6 +233,28 @@ resources=$(x86_64-w64-mingw32-windres -i "$installer" -O rc 2>&1 || true)
 for field in FileVersion ProductVersion; do
   grep -qF "VALUE \"$field\", \"$version\"" <<<"$resources" ||
     fail "the installer's $field is not $version"
+done
+
+# The programs the installer lays down on Arm64 Windows, each of its
+# folder's machine (the PE header's field, in hex). (Its bin folder has two
+# sources, the x64 files and those of 32-bit Windows, which unpack as one.)
+pe_machine() {
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+contents=$work/contents
+7zz x -y -o"$contents" "$installer" 'bin-x86/*' 'bin-arm64/*' >/dev/null ||
+  fail "7zz could not unpack the installer"
+for folder in bin-x86:014c bin-arm64:aa64; do
+  for file in VfkThumbDll.dll vfkthumb.exe; do
+    path=$contents/${folder%%:*}/$file
+    if [[ ! -f $path ]]; then
+      fail "the installer holds no ${folder%%:*}\\$file"
+    elif [[ $(pe_machine "$path") != "${folder#*:}" ]]; then
+      fail "the installer's ${folder%%:*}\\$file is for machine 0x$(pe_machine "$path")"
+    fi
+  done
 done
 
 # The default, per-user install runs as started: its manifest asks for no
