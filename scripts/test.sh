@@ -67,9 +67,11 @@ cleanup() {
 trap cleanup EXIT
 
 # How 32-bit x86 programs run here: x86_runner is the command that runs
-# them (empty natively), x86_reason why they cannot run at all.
+# them (empty natively), x86_reason why they cannot run at all,
+# x86_wine_limit the seconds each Windows program gets there (in_x86).
 x86_reason=
 x86_runner=()
+x86_wine_limit=
 if wants windows-x86 || wants packages; then
   status=0
   native=$(scripts/can-run-x86.sh 2>&1) || status=$?
@@ -94,7 +96,6 @@ fi
 # after x86_wine_limit seconds, well within CTest's limit on a test, so
 # that a hang of the emulator is named as such and the test run again
 # (wine.bash). The slowest program there (a test case) takes 40 s.
-x86_wine_limit=
 in_x86() {
   VFK_WINEPREFIX=$PWD/build/windows-x86/wine-prefix VFK_WINE_32BIT=1 \
     VFK_WINE_TIMEOUT=${x86_wine_limit:-${VFK_WINE_TIMEOUT:-300}} "${x86_runner[@]}" "$@"
