@@ -6,8 +6,9 @@
 # binaries and no debug information:
 #   dist/vfkthumb-<version>-setup.exe    the Windows installer (NSIS,
 #       packaging/windows/vfkthumb.nsi): the x64, x86 and Arm64 DLLs, each
-#       with its vfkthumb.exe, the sample documents. Where this machine cannot execute 32-bit programs,
-#       the same installer is also made with NSIS's 64-bit stub into
+#       with its vfkthumb.exe, the sample documents. Where this machine
+#       cannot execute 32-bit programs, the same installer is also made
+#       with NSIS's 64-bit stub into
 #       build/packaging/ (not shipped), so that it can be tested under Wine.
 #   dist/vfkthumb_<version>+deb<N>_<arch>.deb   for Debian N (12, 13: the
 #       release that builds it; each release's own libraries, and a Debian 12

@@ -14,8 +14,9 @@
 ; code; x64 programs there share the 64-bit view, whose classes name the
 ; Arm64 DLL, and load none of ours), with bin-x86\ as on x64; on 32-bit
 ; Windows bin\ holds the 32-bit files. Each DLL is registered through its
-; own entry points by the regsvr32 of its bitness. Installing over an installed copy upgrades it in
-; place; a file that a process holds is moved aside and removed later: at
+; own entry points by the regsvr32 of its bitness. Installing over an
+; installed copy upgrades it in place; a file that a process holds is
+; moved aside and removed later: at
 ; the next restart for all users, and for one user (who cannot schedule
 ; that) at the next install, upgrade, uninstall or logon (a RunOnce entry).
 ;
