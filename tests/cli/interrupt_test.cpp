@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #endif
 
@@ -56,6 +57,29 @@ bool RefuseUnnamedFiles() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+// Whether a child can be made to refuse O_TMPFILE here. qemu's user-mode
+// emulation refuses every seccomp filter (it would filter the emulator's own
+// system calls), so there the cases with named files are skipped.
+bool UnnamedFilesCanBeRefused() {
+  static const bool can = [] {
+    const pid_t child = fork();
+    if (child == 0) _exit(RefuseUnnamedFiles() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }();
+  return can;
+}
+
+constexpr const char* kNoNamedFiles =
+    "a seccomp filter cannot be installed here (as under qemu's user-mode emulation), so the "
+    "command cannot be made to use named new files";
+
+struct Case {
+  NewFiles files;
+  const char* output;  // "new", "replacing" or "in place" (an empty file)
+};
 
 class StoppedCommand : public vfktest::VfkthumbCommand {
  protected:
@@ -93,85 +117,96 @@ class StoppedCommand : public vfktest::VfkthumbCommand {
     fs::remove(messages);
     return {status, std::string(text.begin(), text.end())};
   }
-};
 
-struct Case {
-  NewFiles files;
-  const char* output;  // "new", "replacing" or "in place" (an empty file)
-};
-
-// A large picture (a 1024 × 1024 picture in an 8192 × 8192 preview box,
-// about 2 s here, half of it writing): the process ends with the signal, and
-// the folder holds what it held before, or the whole new output if the run
-// ended first. An output written in place is empty again.
-TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
-  const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
-  const std::string input = WriteFile(
-      "large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
-  const Bytes earlier(100, 'x');
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int run = 0;
-  for (const Case& c :
-       {Case{NewFiles::kWhereAllowed, "new"}, Case{NewFiles::kWhereAllowed, "replacing"},
-        Case{NewFiles::kWhereAllowed, "in place"}, Case{NewFiles::kNamed, "new"},
-        Case{NewFiles::kNamed, "replacing"}}) {
-    for (const int milliseconds : {100, 700, 1300}) {
-      const int signal = signals[run++ % 3];
-      const std::string output = c.output;
-      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + output +
-                   (c.files == NewFiles::kNamed ? ", named files" : "") + ", after " +
-                   std::to_string(milliseconds) + " ms");
-      if (output == "replacing") WriteFile("out.png", earlier);
-      if (output == "in place") WriteFile("out.png", {});
-      const Stopped stopped = StopAfter({"--box", "8192x8192", input, Path("out.png")}, c.files,
-                                        signal, std::chrono::milliseconds(milliseconds));
-      const bool finished = stopped.Finished();
-      EXPECT_TRUE(finished || stopped.By(signal)) << stopped.status << ": " << stopped.messages;
-      using Listing = std::vector<std::string>;
-      const Listing expected =
-          output != "new" || finished ? Listing{"large.vfk", "out.png"} : Listing{"large.vfk"};
-      EXPECT_EQ(Names(), expected);
-      if (!finished && output != "new") {
-        EXPECT_EQ(Read(FilePath("out.png")), output == "replacing" ? earlier : Bytes());
+  // A large picture (a 1024 × 1024 picture in an 8192 × 8192 preview box,
+  // about 2 s here, half of it writing) stopped at three moments for each
+  // case: the process ends with the signal, and the folder holds what it
+  // held before, or the whole new output if the run ended first. An output
+  // written in place is empty again.
+  void StopAPicture(std::initializer_list<Case> cases) {
+    const std::vector<std::uint32_t> pixels(1024 * 1024, 0x80402010);
+    const std::string input = WriteFile(
+        "large.vfk", WriteVfk(vfktest::ThumbnailDocument(1024, 1024, pixels, vfktest::kZlib)));
+    const Bytes earlier(100, 'x');
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int run = 0;
+    for (const Case& c : cases) {
+      for (const int milliseconds : {100, 700, 1300}) {
+        const int signal = signals[run++ % 3];
+        const std::string output = c.output;
+        SCOPED_TRACE(std::string(strsignal(signal)) + ", " + output +
+                     (c.files == NewFiles::kNamed ? ", named files" : "") + ", after " +
+                     std::to_string(milliseconds) + " ms");
+        if (output == "replacing") WriteFile("out.png", earlier);
+        if (output == "in place") WriteFile("out.png", {});
+        const Stopped stopped = StopAfter({"--box", "8192x8192", input, Path("out.png")}, c.files,
+                                          signal, std::chrono::milliseconds(milliseconds));
+        const bool finished = stopped.Finished();
+        EXPECT_TRUE(finished || stopped.By(signal)) << stopped.status << ": " << stopped.messages;
+        using Listing = std::vector<std::string>;
+        const Listing expected =
+            output != "new" || finished ? Listing{"large.vfk", "out.png"} : Listing{"large.vfk"};
+        EXPECT_EQ(Names(), expected);
+        if (!finished && output != "new") {
+          EXPECT_EQ(Read(FilePath("out.png")), output == "replacing" ? earlier : Bytes());
+        }
+        fs::remove(FilePath("out.png"));
       }
-      fs::remove(FilePath("out.png"));
     }
   }
-}
 
-// A batch on four threads stopped at 10 to 90 ms, again and again with
-// named new files: each output is whole or absent, no temporary file is
-// left, and no job failed because the cleanup took its file.
-TEST_F(StoppedCommand, LeavesNothingBehindABatch) {
-  const Bytes document = vfktest::RedBlueDocument();
-  std::vector<std::string> args = {"--jobs", "4", "--size", "256", "--output-dir", Path("out")};
-  for (int i = 0; i < 300; ++i)
-    args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
-  const Bytes whole = [&] {
-    EXPECT_EQ(Vfkthumb({"--size", "256", args[6], Path("whole.png")}).status,
-              vfkthumb::kExitWritten);
-    return Read(FilePath("whole.png"));
-  }();
-  for (int attempt = 0; attempt < 80; ++attempt) {
-    const int milliseconds = 10 + 20 * (attempt % 5);
-    SCOPED_TRACE("run " + std::to_string(attempt) + ", after " + std::to_string(milliseconds) +
-                 " ms");
-    const Stopped stopped =
-        StopAfter(args, NewFiles::kNamed, SIGTERM, std::chrono::milliseconds(milliseconds));
-    EXPECT_TRUE(stopped.Finished() || stopped.By(SIGTERM))
-        << stopped.status << ": " << stopped.messages;
-    EXPECT_EQ(stopped.messages.find("cannot write"), std::string::npos) << stopped.messages;
-    if (fs::exists(FilePath("out"))) {
-      for (const std::string& name : Names(FilePath("out"))) {
-        if (name[0] == '.') {
-          ADD_FAILURE() << "left behind: " << name;
-        } else {
-          EXPECT_EQ(Read(FilePath("out") / name), whole) << name;
+  // A batch on four threads stopped at 10 to 90 ms, again and again: each
+  // output is whole or absent, no temporary file is left, and no job failed
+  // because the cleanup took its file.
+  void StopABatch(NewFiles files) {
+    const Bytes document = vfktest::RedBlueDocument();
+    std::vector<std::string> args = {"--jobs", "4", "--size", "256", "--output-dir", Path("out")};
+    for (int i = 0; i < 300; ++i)
+      args.push_back(WriteFile("d" + std::to_string(i) + ".vfk", document));
+    const Bytes whole = [&] {
+      EXPECT_EQ(Vfkthumb({"--size", "256", args[6], Path("whole.png")}).status,
+                vfkthumb::kExitWritten);
+      return Read(FilePath("whole.png"));
+    }();
+    for (int attempt = 0; attempt < 80; ++attempt) {
+      const int milliseconds = 10 + 20 * (attempt % 5);
+      SCOPED_TRACE("run " + std::to_string(attempt) + ", after " + std::to_string(milliseconds) +
+                   " ms");
+      const Stopped stopped =
+          StopAfter(args, files, SIGTERM, std::chrono::milliseconds(milliseconds));
+      EXPECT_TRUE(stopped.Finished() || stopped.By(SIGTERM))
+          << stopped.status << ": " << stopped.messages;
+      EXPECT_EQ(stopped.messages.find("cannot write"), std::string::npos) << stopped.messages;
+      if (fs::exists(FilePath("out"))) {
+        for (const std::string& name : Names(FilePath("out"))) {
+          if (name[0] == '.') {
+            ADD_FAILURE() << "left behind: " << name;
+          } else {
+            EXPECT_EQ(Read(FilePath("out") / name), whole) << name;
+          }
         }
       }
+      fs::remove_all(FilePath("out"));
     }
-    fs::remove_all(FilePath("out"));
   }
+};
+
+TEST_F(StoppedCommand, LeavesNothingBehindAPicture) {
+  StopAPicture({{NewFiles::kWhereAllowed, "new"},
+                {NewFiles::kWhereAllowed, "replacing"},
+                {NewFiles::kWhereAllowed, "in place"}});
+}
+
+TEST_F(StoppedCommand, LeavesNothingBehindAPictureWithNamedNewFiles) {
+  if (!UnnamedFilesCanBeRefused()) GTEST_SKIP() << kNoNamedFiles;
+  StopAPicture({{NewFiles::kNamed, "new"}, {NewFiles::kNamed, "replacing"}});
+}
+
+TEST_F(StoppedCommand, LeavesNothingBehindABatch) { StopABatch(NewFiles::kWhereAllowed); }
+
+TEST_F(StoppedCommand, LeavesNothingBehindABatchWithNamedNewFiles) {
+  if (!UnnamedFilesCanBeRefused()) GTEST_SKIP() << kNoNamedFiles;
+  StopABatch(NewFiles::kNamed);
 }
 
 #else
