@@ -73,6 +73,10 @@ linux_packages=(
   # the Debian packages (scripts/package.sh)
   lintian
 )
+# The libraries the core, its tests and benchmarks link, for arm64.
+linux_arm64_packages=(zlib1g-dev libpng-dev libzstd-dev libdeflate-dev libtinyxml-dev
+  libboost-dev libflatbuffers-dev libgtest-dev libgmock-dev libbenchmark-dev)
+linux_arm64_packages=("${linux_arm64_packages[@]/%/:arm64}")
 if [[ ${1:-} == --linux-packages ]]; then
   printf '%s\n' "${linux_packages[@]}" | grep -v '^#'
   exit 0
@@ -111,6 +115,10 @@ packages=(
   # (scripts/qemu-namespace.sh)
   qemu-user-static
   "${arm64_windows_llvm[@]}"
+  # the Linux build for arm64 (the linux-arm64 preset): the cross compiler
+  # and the arm64 libraries, beside the machine's own
+  g++-aarch64-linux-gnu
+  "${linux_arm64_packages[@]}"
 )
 
 as_root=()
@@ -139,11 +147,14 @@ if [[ ! -f $src_list ]]; then
   need_update=true
 fi
 
-# 32-bit Wine comes from the archive's i386 packages.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${as_root[@]}" dpkg --add-architecture i386
-  need_update=true
-fi
+# 32-bit Wine and the arm64 libraries come from the archive's i386 and
+# arm64 packages.
+for architecture in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    "${as_root[@]}" dpkg --add-architecture "$architecture"
+    need_update=true
+  fi
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -13,6 +13,12 @@
 #                made and checked with lintian there, installed over the
 #                Debian 12 ones, used and purged in a throwaway Debian 13
 #                system (one test each)
+#   linux-arm64  the arm64 cross build (aarch64-linux-gnu GCC, Debian's
+#                arm64 libraries) and the linux preset's tests, threads
+#                included, under qemu-aarch64 in a user namespace where
+#                arm64 programs run (scripts/qemu-namespace.sh); where that
+#                cannot run, the stage is skipped, saying why, and only
+#                built
 #   windows      the x86-64 cross build under Wine
 #   windows-x86  the 32-bit cross build under Wine's 32-bit half, in a Wine
 #                prefix of its own: natively where this machine executes
@@ -36,8 +42,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(linux linux-asan linux-tsan fuzz packages debian13 windows windows-x86 windows-arm64
-  scripts)
+all_stages=(linux linux-asan linux-tsan fuzz packages debian13 linux-arm64 windows windows-x86
+  windows-arm64 scripts)
 stages=("$@")
 ((${#stages[@]} > 0)) || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -108,6 +114,7 @@ runner_of() {
   case $1 in
     windows-x86*) if [[ -z $x86_reason ]]; then runner=(in_x86); fi ;;
     windows-arm64) runner=(in_arm64) ;;
+    linux-arm64) runner=(scripts/qemu-namespace.sh aarch64) ;;
     debian13) runner=(scripts/in-root.sh "$debian13_root") ;;
   esac
 }
@@ -279,6 +286,23 @@ skip_stage() {
   if build "$1" -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests "$1-built-files"; fi
 }
 
+# The arm64 tests compare with the linux build's pictures; where arm64
+# programs cannot run (probed with the arm64 dynamic loader), the build is
+# only made.
+linux_arm64_stage() {
+  local reason status=0
+  reason=$(scripts/qemu-namespace.sh aarch64 /lib/ld-linux-aarch64.so.1 --version 2>&1 >/dev/null) ||
+    status=$?
+  if ((status == 0)); then
+    if build linux && build linux-arm64; then run_tests linux-arm64; fi
+    return
+  fi
+  reason="arm64 programs cannot run here: ${reason:-the emulation failed (status $status)}"
+  echo "linux-arm64: skipped: $reason"
+  skipped_stages+=("linux-arm64 ($reason)")
+  build linux-arm64 -DVFK_RUN_BUILT_PROGRAMS=OFF || true
+}
+
 x86_stage() {
   if [[ -z $x86_reason ]]; then
     wine_stage windows-x86 "Wine's 32-bit side${x86_runner[*]:+ under emulation}" in_x86
@@ -354,6 +378,7 @@ done
 if wants fuzz; then timed fuzz fuzz_stage; fi
 if wants packages; then timed packages packages_stage; fi
 if wants debian13; then timed debian13 debian13_stage; fi
+if wants linux-arm64; then timed linux-arm64 linux_arm64_stage; fi
 
 # The Windows programs share one Wine prefix whose server stays up for the
 # whole run and is shut down however the run ends.
