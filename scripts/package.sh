@@ -12,7 +12,8 @@
 #       build/packaging/ (not shipped), so that it can be tested under Wine.
 #   dist/vfkthumb_<version>+deb<N>_<arch>.deb   for Debian N (12, 13: the
 #       release that builds it; each release's own libraries, and a Debian 12
-#       user who upgrades to 13 gets 13's package as an upgrade):
+#       user who upgrades to 13 gets 13's package as an upgrade) and the
+#       build's architecture (amd64; arm64 from the linux-arm64 preset):
 #       /usr/bin/vfkthumb, the thumbnailer
 #       entry, the MIME types (the system's shared-mime-info trigger
 #       compiles them), the sample documents, the manual page, copyright
@@ -28,7 +29,9 @@
 #   package.sh --debian PRESET   the Debian packages only, from PRESET's
 #                                build (debian13 in the Debian 13 root:
 #                                scripts/in-root.sh ROOT scripts/package.sh
-#                                --debian debian13)
+#                                --debian debian13; linux-arm64, whose
+#                                build runs its example writer under
+#                                qemu-aarch64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,10 +46,11 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 build=build/$preset
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-arch=$(dpkg --print-architecture)
+arch=$(dpkg-architecture -t "$(sed -n 's/^VFK_MULTIARCH:INTERNAL=//p' "$build/CMakeCache.txt")" \
+  -qDEB_HOST_ARCH)
 deb_version=$version+deb$(. /etc/os-release && echo "$VERSION_ID")
 mkdir -p dist
-rm -f dist/vfkthumb_"$deb_version"_*.deb dist/vfkthumb-kde_"$deb_version"_*.deb
+rm -f dist/vfkthumb_"$deb_version"_"$arch".deb dist/vfkthumb-kde_"$deb_version"_"$arch".deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 umask 022
@@ -70,7 +74,8 @@ deb() {
     >"$work/shlibs/debian/control"
   # shellcheck disable=SC2206 # the pattern is expanded here
   binaries=("$stage"/$3)
-  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e"${binaries[0]}" 2>/dev/null |
+  depends=$(cd "$work/shlibs" &&
+    dpkg-architecture -a"$arch" -c dpkg-shlibdeps -O -e"${binaries[0]}" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
   [[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
   mkdir -p "$stage/DEBIAN"

@@ -55,7 +55,8 @@ if ! unshare --user --map-root-user --mount true 2>/dev/null; then
   echo "qemu-namespace: this user may not make a user and mount namespace here" >&2
   exit 125
 fi
-exec env "${settings[@]}" unshare --user --map-root-user --mount --fork -- bash -c '
+# In the namespace: binfmt_misc of its own, ARCH registered, then COMMAND.
+inner='
   binfmt=/proc/sys/fs/binfmt_misc
   if ! mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
     echo "qemu-namespace: binfmt_misc cannot be mounted in a user namespace here (Linux 6.7 or later needed)" >&2
@@ -67,4 +68,36 @@ exec env "${settings[@]}" unshare --user --map-root-user --mount --fork -- bash 
   fi
   shift 2
   exec "$@"
-' qemu-namespace "$registration" "$arch" "$@"
+'
+# Root of a namespace where every id is mapped (the machine's own) maps
+# every user and group id to itself, so that dpkg in an emulated root can
+# give files to any of them. Only a process outside may write such a map:
+# the namespace's first process waits for it. Anyone else is mapped to root
+# alone.
+if ((EUID == 0)) && [[ $(awk '{print $1, $2, $3}' /proc/self/uid_map) == "0 0 4294967295" ]]; then
+  sync=$(mktemp -d)
+  trap 'rm -rf "$sync"' EXIT
+  mkfifo "$sync/started" "$sync/mapped"
+  env "${settings[@]}" unshare --user --mount --fork -- bash -c '
+    echo $$ >"$1/started"
+    read -r mapped <"$1/mapped"
+    [[ $mapped == yes ]] || exit 125
+    shift
+    exec bash -c "$@"
+  ' qemu-namespace "$sync" "$inner" qemu-namespace "$registration" "$arch" "$@" &
+  child=$!
+  trap 'kill "$child" 2>/dev/null' TERM INT HUP
+  read -r pid <"$sync/started"
+  if echo "0 0 4294967295" >"/proc/$pid/uid_map" && echo "0 0 4294967295" >"/proc/$pid/gid_map"
+  then
+    echo yes >"$sync/mapped"
+  else
+    echo "qemu-namespace: the namespace's ids could not be mapped" >&2
+    echo no >"$sync/mapped"
+  fi
+  status=0
+  wait "$child" || status=$?
+  exit "$status"
+fi
+exec env "${settings[@]}" unshare --user --map-root-user --mount --fork -- \
+  bash -c "$inner" qemu-namespace "$registration" "$arch" "$@"

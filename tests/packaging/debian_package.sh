@@ -10,7 +10,10 @@
 # package too: its plugin lands in the folder that system's Qt reports
 # (qmake or qtpaths), every library it needs resolves there, and purging
 # removes it. The system is of the release the package is for (+deb12:
-# Debian 12, +deb13: Debian 13).
+# Debian 12, +deb13: Debian 13) and of the package's architecture: for
+# another one than this machine's (arm64 here), debootstrap's first stage
+# runs here and everything after it in that system under qemu's user-mode
+# emulation (scripts/qemu-namespace.sh), the sandboxed tests too.
 #   debian_package.sh DEB LINUX_BUILD [KDE_DEB]   (VFK_UPGRADE_FROM: see below)
 set -euo pipefail
 deb=$(realpath "$1")
@@ -40,13 +43,43 @@ case $version in
     exit 1
     ;;
 esac
+# How the system's programs run: here, or under emulation.
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+arch=$(dpkg-deb -f "$deb" Architecture)
+emulated=()
+debootstrap_options=()
+if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+  case $arch in
+    arm64) emulated=("$scripts/qemu-namespace.sh" aarch64) ;;
+    *)
+      echo "debian_package: $arch programs cannot run here" >&2
+      exit 1
+      ;;
+  esac
+  debootstrap_options=(--arch="$arch" --foreign)
+fi
+# "${in_system[@]}" COMMAND...: COMMAND in the installed system (with this
+# machine's /proc, /dev and /sys where it is emulated).
+in_system=(chroot "$system")
+if ((${#emulated[@]} > 0)); then
+  in_system=("${emulated[@]}" bash -c 'system=$1
+    shift
+    mount --rbind /proc "$system/proc" && mount --rbind /dev "$system/dev" &&
+      mount --rbind /sys "$system/sys" && exec chroot "$system" "$@"' in-system "$system")
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends | sed -e 's/([^)]*)//g' -e 's/[ ,]\+/,/g' -e 's/,$//')
 desktop_packages=shared-mime-info,xdg-utils,libfile-mimeinfo-perl
-if ! timeout 900 debootstrap --variant=minbase --include="$depends,$desktop_packages" "$suite" \
-  "$system" "$mirror" >"$system.log" 2>&1; then
+# (The second stage under emulation: debootstrap takes a user namespace
+# that may not make device files for a container.)
+if ! { timeout 900 debootstrap "${debootstrap_options[@]}" --variant=minbase \
+  --include="$depends,$desktop_packages" "$suite" "$system" "$mirror" &&
+  if ((${#emulated[@]} > 0)); then
+    timeout 900 "${in_system[@]}" env container=lxc /debootstrap/debootstrap --second-stage
+  fi; } >"$system.log" 2>&1; then
   tail -n 20 "$system.log" >&2
   rm -f "$system.log"
-  echo "debian_package: debootstrap of $suite from $mirror failed" >&2
+  echo "debian_package: debootstrap of $suite ($arch) from $mirror failed" >&2
   exit 1
 fi
 rm -f "$system.log"
@@ -58,18 +91,18 @@ if [[ -n ${VFK_UPGRADE_FROM:-} ]]; then
   dpkg --compare-versions "$version" gt "$earlier" ||
     fail "$version does not upgrade $earlier"
   cp "$VFK_UPGRADE_FROM" "$system/tmp/earlier.deb"
-  chroot "$system" dpkg -i /tmp/earlier.deb >/dev/null || fail "dpkg -i of $earlier"
+  "${in_system[@]}" dpkg -i /tmp/earlier.deb >/dev/null || fail "dpkg -i of $earlier"
 fi
 cp "$deb" "$system/tmp/package.deb"
-chroot "$system" dpkg -i /tmp/package.deb || fail "dpkg -i"
-[[ $(chroot "$system" dpkg-query -W -f '${Version}' vfkthumb) == "$version" ]] ||
+"${in_system[@]}" dpkg -i /tmp/package.deb || fail "dpkg -i"
+[[ $("${in_system[@]}" dpkg-query -W -f '${Version}' vfkthumb) == "$version" ]] ||
   fail "vfkthumb $version is not the installed version"
 [[ -f $system/usr/share/mime/application/x-vfk.xml ]] ||
   fail "the MIME database of the installed system does not know application/x-vfk"
 
-VFK_SANDBOX_SYSTEM=$system bash "$desktop/thumbnailer_sandbox.sh" "$build" ||
+"${emulated[@]}" env VFK_SANDBOX_SYSTEM="$system" bash "$desktop/thumbnailer_sandbox.sh" "$build" ||
   fail "the sandboxed thumbnailer on the installed package"
-VFK_SANDBOX_SYSTEM=$system bash "$desktop/doctor.sh" "$build" ||
+"${emulated[@]}" env VFK_SANDBOX_SYSTEM="$system" bash "$desktop/doctor.sh" "$build" ||
   fail "vfkthumb doctor on the installed package"
 
 if [[ -n $kde_deb ]]; then
@@ -82,23 +115,23 @@ if [[ -n $kde_deb ]]; then
     ask_qt=(qt5-qmake-bin /usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS)
   fi
   cp "$kde_deb" "$system/tmp/kde.deb"
-  { timeout 300 chroot "$system" apt-get update -q &&
-    DEBIAN_FRONTEND=noninteractive timeout 900 chroot "$system" apt-get install -y -q \
+  { timeout 300 "${in_system[@]}" apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive timeout 900 "${in_system[@]}" apt-get install -y -q \
       --no-install-recommends /tmp/kde.deb "${ask_qt[0]}"; } >"$system.log" 2>&1 ||
     fail "apt-get install of the KDE package: $(tail -5 "$system.log")"
   rm -f "$system.log"
-  qt_plugins=$(chroot "$system" "${ask_qt[@]:1}") || fail "${ask_qt[1]} in the installed system"
+  qt_plugins=$("${in_system[@]}" "${ask_qt[@]:1}") || fail "${ask_qt[1]} in the installed system"
   plugin=$(dpkg-deb -c "$kde_deb" | awk '$NF ~ /\.so$/ {print substr($NF, 2)}')
   [[ $plugin == "$qt_plugins/kf5/thumbcreator/vfkthumb.so" ||
     $plugin == "$qt_plugins/kf6/thumbcreator/vfkthumb.so" ]] ||
     fail "the KDE plugin $plugin is not under Qt's plugin folder $qt_plugins"
-  missing=$(chroot "$system" ldd "$plugin" | grep 'not found' || true)
+  missing=$("${in_system[@]}" ldd "$plugin" | grep 'not found' || true)
   [[ -z $missing ]] || fail "the KDE plugin's libraries are missing: $missing"
-  chroot "$system" dpkg --purge vfkthumb-kde || fail "dpkg --purge vfkthumb-kde"
+  "${in_system[@]}" dpkg --purge vfkthumb-kde || fail "dpkg --purge vfkthumb-kde"
   [[ ! -e $system$plugin ]] || fail "$plugin is left after dpkg --purge"
 fi
 
-chroot "$system" dpkg --purge vfkthumb || fail "dpkg --purge"
+"${in_system[@]}" dpkg --purge vfkthumb || fail "dpkg --purge"
 while read -r file; do
   [[ ! -e $system/$file ]] || fail "$file is left after dpkg --purge"
 done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$')
@@ -110,4 +143,4 @@ if ((failures > 0)); then
   echo "debian_package: $failures failures" >&2
   exit 1
 fi
-echo "debian_package: installed, used and purged in a throwaway $suite system"
+echo "debian_package: installed, used and purged in a throwaway $suite $arch system"
