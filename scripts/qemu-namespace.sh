@@ -78,18 +78,24 @@ if ((EUID == 0)) && [[ $(awk '{print $1, $2, $3}' /proc/self/uid_map) == "0 0 42
   sync=$(mktemp -d)
   trap 'rm -rf "$sync"' EXIT
   mkfifo "$sync/started" "$sync/mapped"
+  # (Each side opens its fifo for reading and writing, which never blocks,
+  # so that every wait has its time limit.)
   env "${settings[@]}" unshare --user --mount --fork -- bash -c '
+    exec 3<>"$1/mapped"
     echo $$ >"$1/started"
-    read -r mapped <"$1/mapped"
-    [[ $mapped == yes ]] || exit 125
+    read -r -t 60 -u 3 mapped && [[ $mapped == yes ]] || exit 125
+    exec 3<&-
     shift
     exec bash -c "$@"
   ' qemu-namespace "$sync" "$inner" qemu-namespace "$registration" "$arch" "$@" &
   child=$!
   trap 'kill "$child" 2>/dev/null' TERM INT HUP
-  read -r pid <"$sync/started"
-  if echo "0 0 4294967295" >"/proc/$pid/uid_map" && echo "0 0 4294967295" >"/proc/$pid/gid_map"
-  then
+  exec 3<>"$sync/started"
+  pid=
+  read -r -t 60 -u 3 pid || true
+  exec 3<&-
+  if [[ -n $pid ]] && echo "0 0 4294967295" >"/proc/$pid/uid_map" &&
+    echo "0 0 4294967295" >"/proc/$pid/gid_map"; then
     echo yes >"$sync/mapped"
   else
     echo "qemu-namespace: the namespace's ids could not be mapped" >&2

@@ -6,7 +6,8 @@
 #   fuzz         the fuzz targets for 60 s each (counted as one test)
 #   packages     scripts/package.sh, then the Debian package installed, used
 #                and purged in a throwaway system, and the Windows installer
-#                under Wine (one test each)
+#                under Wine (one test each; the installer's runs beside the
+#                next stages and is counted before the windows-x86 stage)
 #   debian13     the release build and its tests in a Debian 13 root (GCC
 #                14, KDE Frameworks 6: scripts/debian-root.sh makes it once
 #                per machine, outside the clone), then its Debian packages,
@@ -16,9 +17,12 @@
 #   linux-arm64  the arm64 cross build (aarch64-linux-gnu GCC, Debian's
 #                arm64 libraries) and the linux preset's tests, threads
 #                included, under qemu-aarch64 in a user namespace where
-#                arm64 programs run (scripts/qemu-namespace.sh); where that
-#                cannot run, the stage is skipped, saying why, and only
-#                built
+#                arm64 programs run (scripts/qemu-namespace.sh), its
+#                pictures compared with the linux build's; then its Debian
+#                package, made, installed, used and purged in a throwaway
+#                arm64 Debian 12 system under the same emulation (one test
+#                each); where arm64 programs cannot run, the stage is
+#                skipped, saying why, and only built
 #   windows      the x86-64 cross build under Wine
 #   windows-x86  the 32-bit cross build under Wine's 32-bit half, in a Wine
 #                prefix of its own: natively where this machine executes
@@ -66,6 +70,7 @@ work=$(mktemp -d)
 wine_session=false
 other_session=() # the runner of another Wine whose session is up
 cleanup() {
+  if [[ -n ${installer_pid:-} ]]; then kill "$installer_pid" 2>/dev/null || true; fi
   if $wine_session; then scripts/wine-session.sh stop; fi
   if ((${#other_session[@]} > 0)); then "${other_session[@]}" scripts/wine-session.sh stop; fi
   rm -rf "$work"
@@ -286,15 +291,26 @@ skip_stage() {
   if build "$1" -DVFK_RUN_BUILT_PROGRAMS=OFF; then run_tests "$1-built-files"; fi
 }
 
-# The arm64 tests compare with the linux build's pictures; where arm64
-# programs cannot run (probed with the arm64 dynamic loader), the build is
-# only made.
+# The arm64 tests compare with the linux build's pictures; then the arm64
+# Debian package is made and installed, used and purged in an arm64 system
+# (one test each). Where arm64 programs cannot run (probed with the arm64
+# dynamic loader), the build is only made.
 linux_arm64_stage() {
-  local reason status=0
+  local reason status=0 version
   reason=$(scripts/qemu-namespace.sh aarch64 /lib/ld-linux-aarch64.so.1 --version 2>&1 >/dev/null) ||
     status=$?
   if ((status == 0)); then
-    if build linux && build linux-arm64; then run_tests linux-arm64; fi
+    build linux && build linux-arm64 || return 0
+    run_tests linux-arm64
+    if ! scripts/package.sh --debian linux-arm64; then
+      failed=$((failed + 1))
+      return
+    fi
+    passed=$((passed + 1))
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux-arm64/CMakeCache.txt)
+    counted bash tests/packaging/debian_package.sh \
+      "dist/vfkthumb_${version}+deb$(. /etc/os-release && echo "$VERSION_ID")_arm64.deb" \
+      build/linux-arm64
     return
   fi
   reason="arm64 programs cannot run here: ${reason:-the emulation failed (status $status)}"
@@ -352,8 +368,26 @@ packages_stage() {
   fi
   counted bash tests/packaging/debian_package.sh "dist/vfkthumb_${deb_version}_$arch.deb" \
     build/linux "${kde[@]}"
-  counted "${runner[@]}" bash tests/packaging/windows_installer.sh "$installer" build/windows \
-    build/linux "$version"
+  # The installer's test keeps one processor busy for minutes (under
+  # emulation, about 20 installer runs of a 32-bit program under qemu): it
+  # runs beside the next stages and is counted when it ends
+  # (installer_result).
+  "${runner[@]}" bash tests/packaging/windows_installer.sh "$installer" build/windows \
+    build/linux "$version" >"$work/installer.log" 2>&1 &
+  installer_pid=$!
+  echo "== packages: the installer's test runs beside the next stages"
+}
+installer_pid=
+# installer_result: waits for the installer's test, prints what it wrote
+# and counts it.
+installer_result() {
+  [[ -n $installer_pid ]] || return 0
+  local started=$SECONDS status=0
+  wait "$installer_pid" || status=$?
+  installer_pid=
+  echo "== packages: the installer's test (waited for it $((SECONDS - started)) s):"
+  cat "$work/installer.log"
+  if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
 
 # The test command itself, run where 32-bit programs seem not to run.
@@ -391,6 +425,9 @@ if wants windows; then
   fi
 fi
 if wants windows && $wine_session; then timed windows preset_stage windows; fi
+# Before the 32-bit stage, whose programs would share the processors with
+# the installer's under emulation.
+installer_result
 if wants windows-x86; then timed windows-x86 x86_stage; fi
 if wants windows-arm64; then timed windows-arm64 arm64_stage; fi
 if wants scripts; then timed scripts scripts_stage; fi
