@@ -69,11 +69,11 @@ inner='
   shift 2
   exec "$@"
 '
-# Root of a namespace where every id is mapped (the machine's own) maps
-# every user and group id to itself, so that dpkg in an emulated root can
-# give files to any of them. Only a process outside may write such a map:
-# the namespace's first process waits for it. Anyone else is mapped to root
-# alone.
+# Run by root where every id is mapped (as in the machine's own namespace),
+# the namespace maps every user and group id to itself, so that dpkg in an
+# emulated Debian system can give files to any of them. Only a process
+# outside may write such a map: the namespace's first process waits for it.
+# For anyone else the namespace maps root alone, to the caller.
 if ((EUID == 0)) && [[ $(awk '{print $1, $2, $3}' /proc/self/uid_map) == "0 0 4294967295" ]]; then
   sync=$(mktemp -d)
   trap 'rm -rf "$sync"' EXIT
