@@ -119,7 +119,7 @@ runner_of() {
   case $1 in
     windows-x86*) if [[ -z $x86_reason ]]; then runner=(in_x86); fi ;;
     windows-arm64) runner=(in_arm64) ;;
-    linux-arm64) runner=(scripts/qemu-namespace.sh aarch64) ;;
+    linux-arm64) if $linux_arm64_runs; then runner=(scripts/qemu-namespace.sh aarch64); fi ;;
     debian13) runner=(scripts/in-root.sh "$debian13_root") ;;
   esac
 }
@@ -295,11 +295,13 @@ skip_stage() {
 # Debian package is made and installed, used and purged in an arm64 system
 # (one test each). Where arm64 programs cannot run (probed with the arm64
 # dynamic loader), the build is only made.
+linux_arm64_runs=false
 linux_arm64_stage() {
   local reason status=0 version
   reason=$(scripts/qemu-namespace.sh aarch64 /lib/ld-linux-aarch64.so.1 --version 2>&1 >/dev/null) ||
     status=$?
   if ((status == 0)); then
+    linux_arm64_runs=true
     build linux && build linux-arm64 || return 0
     run_tests linux-arm64
     if ! scripts/package.sh --debian linux-arm64; then
