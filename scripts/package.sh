@@ -42,7 +42,9 @@ if [[ ${1:-} == --debian ]]; then
   debian_only=true
 fi
 
-cmake --preset "$preset" >/dev/null
+# (The samples are the build's example documents, written by running its
+# programs.)
+cmake --preset "$preset" -DVFK_RUN_BUILT_PROGRAMS=ON >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 build=build/$preset
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -302,7 +302,7 @@ linux_arm64_stage() {
     status=$?
   if ((status == 0)); then
     linux_arm64_runs=true
-    build linux && build linux-arm64 || return 0
+    build linux && build linux-arm64 -DVFK_RUN_BUILT_PROGRAMS=ON || return 0
     run_tests linux-arm64
     if ! scripts/package.sh --debian linux-arm64; then
       failed=$((failed + 1))
