@@ -35,6 +35,10 @@ case $release in
     ;;
 esac
 
+# The libraries the core, its tests and benchmarks link (for this machine,
+# and for arm64: the linux-arm64 preset).
+core_libraries=(libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libflatbuffers-dev
+  libtinyxml-dev zlib1g-dev libpng-dev libzstd-dev libdeflate-dev)
 # What the Linux build and its tests need (also what a Debian root of the
 # tests is made with: scripts/debian-root.sh).
 linux_packages=(
@@ -42,18 +46,9 @@ linux_packages=(
   cmake
   dpkg-dev
   pkg-config
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
+  "${core_libraries[@]}"
   libmimalloc-dev
-  libboost-dev
-  libflatbuffers-dev
   flatbuffers-compiler
-  libtinyxml-dev
-  zlib1g-dev
-  libpng-dev
-  libzstd-dev
-  libdeflate-dev
   # the thumbnailer's sandbox test (tests/desktop), which reads the PNGs
   # with it, and the resampling comparison (bench/compare-resample.py)
   python3-pil
@@ -73,10 +68,6 @@ linux_packages=(
   # the Debian packages (scripts/package.sh)
   lintian
 )
-# The libraries the core, its tests and benchmarks link, for arm64.
-linux_arm64_packages=(zlib1g-dev libpng-dev libzstd-dev libdeflate-dev libtinyxml-dev
-  libboost-dev libflatbuffers-dev libgtest-dev libgmock-dev libbenchmark-dev)
-linux_arm64_packages=("${linux_arm64_packages[@]/%/:arm64}")
 if [[ ${1:-} == --linux-packages ]]; then
   printf '%s\n' "${linux_packages[@]}" | grep -v '^#'
   exit 0
@@ -118,7 +109,7 @@ packages=(
   # the Linux build for arm64 (the linux-arm64 preset): the cross compiler
   # and the arm64 libraries, beside the machine's own
   g++-aarch64-linux-gnu
-  "${linux_arm64_packages[@]}"
+  "${core_libraries[@]/%/:arm64}"
 )
 
 as_root=()

@@ -58,11 +58,8 @@ done
 for which in build native; do
   run "$which" batch --jobs 4 --output-dir @batch "${examples[@]}"
 done
-while read -r file; do
-  cmp -s "$work/native/$file" "$work/build/$file" || fail "$file differs from this machine's"
-done < <(cd "$work/native" && find . -type f | sort)
-[[ $(cd "$work/build" && find . -type f | sort) == $(cd "$work/native" && find . -type f | sort) ]] ||
-  fail "the outputs are not the same files as this machine's"
+# every output and message, and no file more or less
+diff -rq "$work/native" "$work/build" >&2 || fail "the outputs differ from this machine's"
 
 if ((failures > 0)); then
   echo "same_as_native: $failures failures" >&2
